@@ -1,0 +1,2 @@
+// Placeholder until the computer players land.
+#include "ai/ai.h"

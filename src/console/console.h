@@ -1,0 +1,86 @@
+// The game's console: one 640 × 480, 16-colour surface that is also an
+// 80 × 30 text grid of 8 × 16 cells, the keyboard, the tune player and the
+// clock. Everything the game shows, reads or plays goes through here.
+#pragma once
+
+#include "console/console_types.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Console {
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+    static constexpr int kRows = 30;
+    static constexpr int kColumns = 80;
+
+    // Opens the 640 × 480 mode with the VGA default palette.
+    explicit Console(platform::Platform& platform);
+
+    // --- Text and graphics ---------------------------------------------------
+    void clearScreen();                 // colour 0 everywhere, cursor to 1, 1
+    void locate(int row, int col);      // rows 1..30, columns 1..80 (clamped)
+    void setColour(int c);              // foreground 0..15
+    int row() const { return row_; }
+    int column() const { return column_; }
+    int colour() const { return colour_; }
+    // Draws s at the cursor (each character replaces its whole cell, on colour
+    // 0), wrapping after column 80, then applies `end`. A next line on row 30
+    // scrolls the text area up one row.
+    void printText(std::string_view s, End end = End::NextLine);
+    // formatNumber(x) and one blank, then `end`.
+    void printNumber(std::int16_t x, End end = End::Stay);
+    void printNumber(std::int32_t x, End end = End::Stay);
+    void printNumber(std::int64_t x, End end = End::Stay);
+    void printNumber(float x, End end = End::Stay);
+    void printNumber(double x, End end = End::Stay);
+    void printUsing(std::string_view format, double x, End end = End::Stay);
+    void plot(int x, int y, int c);     // clipped
+    int pixel(int x, int y) const;      // 0 outside
+    void drawLine(int x1, int y1, int x2, int y2, int c, Shape shape = Shape::Line);
+
+    // --- Keys ------------------------------------------------------------------
+    // "" when no key waits; one character for an ordinary key (Enter 13,
+    // Escape 27, Backspace 8); NUL + scan letter for an extended key: Up "\0H",
+    // Down "\0P", Left "\0K", Right "\0M", Page Up "\0I", Page Down "\0Q".
+    std::string readKey();
+    void waitKey();                     // waits for a key and discards it
+    char readChar();                    // waits; the key's first character
+    // Prints prompt + "? ", echoes printable characters, Backspace deletes,
+    // Enter ends; returns the line without its end.
+    std::string inputLine(std::string_view prompt);
+
+    // --- Sound -----------------------------------------------------------------
+    // Plays a music string to its end (notes A-G with #, +, -, lengths, dots,
+    // O, L, T, P, N, <, >, MN, ML, MS). Keys pressed meanwhile are kept.
+    void playTune(std::string_view music);
+    void beep();
+    // Waits until any tune still sounding has finished (before the program ends).
+    void finishSound();
+
+    // --- Clock -------------------------------------------------------------------
+    double clockSeconds();
+    std::string dateString();           // "MM-DD-YYYY"
+
+    // --- For tests, screenshots and the replay tool ---------------------------------
+    const std::uint8_t* surface() const;  // 640 × 480 colour indices
+    platform::Platform& platform() { return platform_; }
+    // The 16 colours of the VGA default palette, 8-bit RGB.
+    static const std::array<std::array<std::uint8_t, 3>, 16>& palette();
+
+private:
+    void putChar(unsigned char ch);
+    void newLine();
+    platform::Platform& platform_;
+    int row_ = 1;
+    int column_ = 1;
+    int colour_ = 7;
+};
+
+// The 8 × 16 font: 256 glyphs in code page 437 order, one byte per row, the
+// high bit the leftmost pixel.
+const std::array<std::array<std::uint8_t, 16>, 256>& fontGlyphs();

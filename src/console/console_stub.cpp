@@ -1,0 +1,2 @@
+// Placeholder until the console services land.
+#include "console/console.h"

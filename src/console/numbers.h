@@ -1,0 +1,48 @@
+// Number rules of the game: how values are stored, and how they turn into text.
+//
+// Expressions are evaluated in double. A store rounds to its destination: into
+// a single by conversion, into an int16/int32 to nearest with halves to even.
+// Every fractional literal of a formula is written as the single nearest to it,
+// double(0.04f), because the floors at exact boundaries depend on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- Stores ------------------------------------------------------------------
+// Round to nearest, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), then
+// saturate at the type's limits (NaN gives 0). Used for every store during play.
+std::int16_t toInt16(double x);
+std::int32_t toInt32(double x);
+// The same rounding without saturation, for checks: true when x rounds into
+// the type's range (a number read from a file that does not fit is "Overflow").
+bool fitsInt16(double x);
+bool fitsInt32(double x);
+// Store into a single: plain conversion (kept finite: +-inf and NaN stay as they
+// are; callers that must avoid them check).
+inline float toSingle(double x) { return static_cast<float>(x); }
+
+// --- Text ----------------------------------------------------------------------
+// The text of a number: a blank for a non-negative value or "-", then the
+// digits. Singles: shortest form of at most 7 significant digits that reads
+// back to the same single, no leading zero before the point (" .5", "-.25"),
+// exponent form past 7 digits (" 1.234568E+07", " 1E+07"). Doubles: 16 digits
+// and "D". Zero and negative zero are " 0".
+std::string formatNumber(std::int16_t x);
+std::string formatNumber(std::int32_t x);
+std::string formatNumber(std::int64_t x);
+std::string formatNumber(float x);
+std::string formatNumber(double x);
+
+// The picture "##.###": two digit positions, the point, three decimals,
+// right-aligned in six characters, rounded half away from zero; a minus sign
+// takes a digit position; a value that does not fit is printed in full
+// preceded by "%" (123.4 -> "%123.400").
+std::string formatUsing(std::string_view format, double x);
+
+// VAL: the value of the longest numeric prefix of `text` (sign, digits, point,
+// E or D exponent), 0 when there is none. Leading blanks are skipped.
+double parseNumber(std::string_view text);
+// The same prefix converted straight to a single (strtof), never via double.
+float parseSingle(std::string_view text);

@@ -1,0 +1,19 @@
+// The game's random numbers: uniform singles in [0, 1).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+class Random {
+public:
+    // seed = uint32_t(int64_t(clockSeconds * 1000)): the same clock, the same game.
+    void seedFromClock(double clockSeconds);
+    void seed(std::uint32_t value);
+    // The next draw: (gen() >> 8) * 2^-24, a single in [0, 1).
+    float randomUnit();
+    std::uint64_t drawCount() const { return draws_; }
+
+private:
+    std::mt19937 gen_;
+    std::uint64_t draws_ = 0;
+};

@@ -1,0 +1,93 @@
+// Sequential text files in the working directory, read and written value by
+// value the way the game's data files are laid out.
+//
+// Reading: every failure is a FatalError naming the file ("File not found",
+// "Input past end of file", "Overflow" with the value's position, "Bad file
+// name"...). Readers accept CR LF, LF or a bare CR as a line end, and a last
+// line without one.
+//
+// Writing goes to a temporary file beside the target that is renamed into place
+// by commit(), so a reader never sees a half-written file and a failed write
+// leaves the old file as it was. Lines end in CR LF.
+#pragma once
+
+#include "console/console_types.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+class TextFile {
+public:
+    // --- Reading ---------------------------------------------------------------
+    // Opens for reading (text or binary); "File not found" when it cannot.
+    static TextFile openRead(const std::string& name);
+    static TextFile openBinary(const std::string& name);
+
+    // The next line without its line end ("Input past end of file" at the end).
+    std::string readLine();
+    // Skips blanks, tabs and line ends, reads the field up to the next comma,
+    // blank or line end and converts it like VAL (an empty field is 0); then
+    // skips the blanks that follow and consumes one comma or one line end.
+    // "Input past end of file" when no data at all is left.
+    double readNumber();
+    // readNumber() stored into a field: rounding of the number rules, and
+    // "Overflow" (naming file and value position) when it does not fit.
+    std::int16_t readInt16();
+    std::int32_t readInt32();
+    float readSingle();  // converted from the text directly (strtof)
+    // Leading blanks skipped; a quoted field runs to its closing quote,
+    // otherwise to the next comma or line end (inner and trailing blanks kept);
+    // the comma or line end is consumed as by readNumber().
+    std::string readString();
+    bool atEnd() const;
+    // How many values (numbers, strings, lines) have been read so far; the
+    // error of a bad value names value valuesRead().
+    int valuesRead() const { return values_; }
+    const std::string& name() const { return name_; }
+    // Ends the program with `text` naming this file and the last value read
+    // ("default.scn: value 212").
+    [[noreturn]] void failAtValue(const std::string& text) const;
+
+    // Binary reading: positions count from 1.
+    void seek(long position);
+    std::uint8_t readByte();  // "Input past end of file" past the end
+    long size() const { return static_cast<long>(data_.size()); }
+
+    // --- Writing ---------------------------------------------------------------
+    // Starts writing `name` (through a temporary file in the same directory).
+    static TextFile create(const std::string& name);
+    void writeText(const std::string& s, End end);
+    void writeNumber(std::int16_t x, End end);
+    void writeNumber(std::int32_t x, End end);
+    void writeNumber(float x, End end);
+    void writeNumber(double x, End end);
+    // One record line: items separated by commas, strings in double quotes,
+    // numbers without their leading blank and without a blank after; CR LF.
+    using Field = std::variant<std::string, std::int16_t, std::int32_t, float, double>;
+    void writeFields(const std::vector<Field>& items);
+    // Writes everything out, flushes it to disk and renames the temporary file
+    // onto the target. replace = false: fails (returns false, nothing written)
+    // when the target already exists. A write error throws FatalError with the
+    // reason ("Disk full", "Permission denied", ...) and leaves no file behind.
+    bool commit(bool replace = true);
+
+    TextFile(TextFile&&) noexcept;
+    TextFile& operator=(TextFile&&) noexcept;
+    ~TextFile();  // an uncommitted writer removes its temporary file
+
+private:
+    TextFile() = default;
+    std::string name_;
+    std::string data_;       // read: the whole file; write: what is written so far
+    std::size_t pos_ = 0;    // read position
+    int values_ = 0;
+    int column_ = 1;         // write column, for print zones
+    bool writing_ = false;
+    bool committed_ = false;
+};
+
+// True when `name` is a plain file name in the working directory: not empty,
+// no '/' or '\\', not "." or "..", no NUL.
+bool isPlainFileName(const std::string& name);

@@ -1,0 +1,41 @@
+// Start-up, the turn cycle, the map screen and the player's commands, the
+// title screens and control selection.
+//
+// The turn cycle is built as loops, not as calls that never return: a game of
+// ten thousand turns must not grow the stack. startTurn() plays one empire's
+// turn (including its resolution and endTurn()) and says whether the cycle goes
+// on; the program leaves the cycle only for the closing question.
+#pragma once
+
+#include "state/game.h"
+
+enum class CycleStep {
+    NextTurn,         // a turn was played and endTurn() done: start the next one
+    ClosingQuestion,  // "Q", spectator "q", or after the victory screen
+};
+
+enum class MapExit { EndTurn, Quit };  // "E" or "Q"
+
+// The whole program: constants, then games until the closing question says "n".
+void runProgram(Game& game);
+// Opening screens, scenario prompt, loading, control selection, front distances.
+void startNewGame(Game& game);
+CycleStep startTurn(Game& game);
+void advanceEmpire(Game& game);
+// The bookkeeping after every resolution (the next turn is started by the caller).
+void endTurn(Game& game);
+// true: "y", a new game is wanted; false: "n", BYE and the farewell tune played.
+bool askNewGame(Game& game);
+
+// Map screen.
+void drawMapScreen(Game& game);
+void drawMap(Game& game);
+void updateDetailsVisible(GameState& state);
+void computeFrontDistance(GameState& state);
+MapExit runMapScreen(Game& game);
+
+// Title picture, motto, header; control selection.
+void showMotto(Game& game);
+void showTitlePicture(Game& game);
+void drawScreenHeader(Game& game);
+void chooseControl(Game& game);

@@ -1,0 +1,2 @@
+// Placeholder until the turn cycle lands.
+#include "flow/flow.h"

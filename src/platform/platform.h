@@ -1,0 +1,95 @@
+// The machine the game and the demos run on, as one narrow interface.
+//
+// Everything above this layer (console, game, demos) reaches the screen, the
+// keyboard, the speaker and the clock only through `Platform`. Two backends
+// implement it: `sdl/` (a real window, keyboard and audio device) and
+// `headless/` (memory frame buffer, scripted keys, fixed clock, recorded tones)
+// for tools and tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One key going down or up.
+//
+// `scanCode` is the PC (set 1) scan code of the key: 0x1C Enter, 0x01 Escape,
+// 0x48 Up, 0x50 Down, 0x4B Left, 0x4D Right, 0x49 Page Up, 0x51 Page Down, and
+// so on. Extended keys (arrows, page keys) report the same codes as the keypad
+// keys they share them with; `character` tells them apart.
+//
+// `character` is the character the press typed, 0 when it typed none (arrows,
+// page keys, shift, function keys...). Enter types 13, Escape 27, Backspace 8;
+// keypad digits type their digit whatever NumLock says. Release events carry
+// character 0.
+struct KeyEvent {
+    bool pressed = true;
+    std::uint8_t scanCode = 0;
+    std::uint8_t character = 0;
+};
+
+struct Date {
+    int year = 2000;
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
+};
+
+// Thrown by a backend when the program must end at once: the window was closed
+// (the real backend) or the key script ran out (the headless backend). `main`
+// catches it; nothing is saved on that path.
+struct ProgramStop {
+    enum class Reason { WindowClosed, ScriptEnded };
+    Reason reason;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- Display -----------------------------------------------------------
+    // (Re)opens the display with an indexed frame buffer of width × height bytes,
+    // row by row, shown stretched to a 4:3 picture. The buffer starts all 0, the
+    // palette all black. Called again to switch modes (the demos' text mode).
+    virtual void setMode(int width, int height) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // The frame buffer: width() × height() colour indices. Writers call
+    // markChanged() (or present()) after changing it.
+    virtual std::uint8_t* frame() = 0;
+    // Palette entry `index` (0..255) in 8-bit components.
+    virtual void setPalette(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
+    virtual void getPalette(int index, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) const = 0;
+    // Notes that the frame changed; it is shown at the next present or wait.
+    virtual void markChanged() = 0;
+    // Shows the frame now, paced to at most once per display refresh: it blocks
+    // until the next refresh when called faster than that. The demos call it once
+    // per frame.
+    virtual void present() = 0;
+
+    // --- Keyboard ------------------------------------------------------------
+    // Takes the next key event without waiting; false when none is queued.
+    // Presents the frame first if it changed (at most once per refresh).
+    virtual bool pollKey(KeyEvent& event) = 0;
+    // Sleeps until a key event arrives and takes it. Presents a changed frame
+    // before sleeping. Uses no CPU while it waits.
+    virtual KeyEvent waitKey() = 0;
+
+    // --- Sound ---------------------------------------------------------------
+    // Sounds a square wave of `frequency` Hz for `seconds`, then returns; a
+    // frequency of 0 is silence of that length. Key events that arrive meanwhile
+    // are queued for later. With no audio device the timing is kept in silence.
+    virtual void tone(double frequency, double seconds) = 0;
+    // Blocks until every tone already started has finished sounding.
+    virtual void drainSound() = 0;
+
+    // --- Clock ---------------------------------------------------------------
+    // Seconds since midnight, with fractions.
+    virtual double secondsSinceMidnight() = 0;
+    virtual Date today() = 0;
+    // Sleeps (the headless backend only advances its clock).
+    virtual void sleep(double seconds) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,2 @@
+// Placeholder until the SDL backend lands.
+#include "platform/sdl/sdl_platform.h"

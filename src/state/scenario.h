@@ -1,0 +1,22 @@
+// Scenario files (also the save format) and the terrain table.
+#pragma once
+
+#include "state/game.h"
+
+#include <string>
+
+// Reads every stored field for empires 1..N, the nine map layers and the
+// investments. Refuses (FatalError naming the file and the value) an empire
+// count outside 1..9, a value that would index outside its table, a controller
+// that is not a plain file name, and a scenario in which no empire owns land.
+void loadScenario(GameState& state, const std::string& fileName);
+// Reads "terrain.typ" into terrain[1..9].
+void loadTerrain(GameState& state);
+// Writes the state to the first free "save<n>.scn" from saveCounter on, never
+// overwriting a file; sets message "Saved as: <name>", lastSaveFile, and
+// saveCounter = n + 1. On failure: message "Save failed: <reason>", nothing
+// else changes.
+void saveGame(GameState& state);
+// Writes the state in the save format to `fileName` (replacing it); used by
+// saveGame and by the replay tool's --final-save. Throws FatalError on failure.
+void writeScenario(const GameState& state, const std::string& fileName, bool replace);

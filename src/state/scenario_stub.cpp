@@ -1,0 +1,2 @@
+// Placeholder until the scenario files land.
+#include "state/scenario.h"

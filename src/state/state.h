@@ -1,0 +1,155 @@
+// The whole game in one record. Every other part of the game reads and writes
+// these fields directly; derived fields are rebuilt from the map and the stored
+// fields by recountAggregates() and its companions whenever they are needed.
+//
+// Index conventions: empires 1..empireCount (index 0 = no empire); science
+// fields 1..6; map cells [row][column], both 1..15 (row 1 at the top). Index 0
+// of the 1-based tables is unused. Types are as the game stores them: int16,
+// int32 and single (float).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int kMaxEmpires = 9;
+constexpr int kMapSize = 15;
+constexpr int kScienceFields = 6;
+
+// Science field numbers.
+enum ScienceField : int { agriculture = 1, industry = 2, trade = 3, sailing = 4, military = 5, medicine = 6 };
+
+// Relation levels.
+enum RelationLevel : int { war = 1, neutrality = 2, tradeRelation = 3, friendship = 4, alliance = 5 };
+
+struct Empire {
+    // stored
+    std::string name;
+    std::string controller;        // "human" or an AI profile file name
+    std::int32_t population = 0;
+    std::int32_t gold = 0;
+    std::int16_t ships = 0;
+    std::int16_t troopsAtSea = 0;
+    std::int16_t troopsEmbarked = 0;
+    float taxRate = 0;
+    float trust = 0;
+    std::array<float, kScienceFields + 1> science{};  // 1..6
+    // working copy during control selection
+    std::string controllerChoice;
+    // derived
+    std::int16_t landCount = 0;
+    float navalShare = 0;
+    float morale = 0;
+    std::int32_t peasants = 0, fishers = 0, workers = 0, merchants = 0, unemployed = 0;
+    std::int32_t soldiers = 0;
+    std::int16_t fortCount = 0, churchCount = 0, universityCount = 0, millCount = 0;
+    std::int32_t foodCapacity = 0;
+    float tradeArea = 0;
+};
+
+struct Territory {
+    // the nine stored layers, in file order
+    std::int16_t owner = 0;
+    std::int16_t originalOwner = 0;
+    std::int16_t terrain = 0;
+    std::int16_t forts = 0;
+    std::int16_t churches = 0;
+    std::int16_t universities = 0;
+    std::int16_t mills = 0;
+    std::int16_t army = 0;
+    std::int16_t incomingTroops = 0;
+    // derived
+    float morale = 0;
+    std::int16_t frontDistance = 0;
+};
+
+struct TerrainType {
+    std::string name;
+    float food = 0;
+    float resources = 0;
+    float defenceBonus = 0;
+    float colour = 0;  // rounded to the nearest integer where used
+};
+
+struct BestResult {
+    std::string name;
+    float turns = 0;
+    std::string controller;
+    std::string date;
+};
+
+// An empire's gold flows of one turn; positive is income.
+struct TreasuryFlow {
+    std::int32_t peasants = 0, fishers = 0, workers = 0, merchants = 0, mills = 0, interest = 0;
+    std::int32_t forts = 0, churches = 0, universities = 0, navy = 0, army = 0;
+    std::int32_t total = 0;
+};
+
+struct PriceTable {
+    float fortPrice = 0, fortUpkeep = 0, fortResale = 0;
+    float churchPrice = 0, churchUpkeep = 0, churchResale = 0;
+    float universityPrice = 0, universityUpkeep = 0, universityResale = 0;
+    float millPrice = 0, millUpkeep = 0, millResale = 0;
+    float shipPrice = 0, shipUpkeep = 0, shipResale = 0;
+    float armyPrice = 0, armyUpkeep = 0, armyResale = 0;
+};
+
+template <typename T>
+using EmpireTable = std::array<T, kMaxEmpires + 1>;  // 0..9
+template <typename T>
+using EmpireMatrix = std::array<std::array<T, kMaxEmpires + 1>, kMaxEmpires + 1>;
+using TerritoryMap = std::array<std::array<Territory, kMapSize + 1>, kMapSize + 1>;  // [1..15][1..15]
+
+struct GameState {
+    EmpireTable<Empire> empire{};
+    TerritoryMap map{};
+    std::array<TerrainType, 10> terrain{};  // 0 = sea, 1..9 from terrain.typ
+
+    EmpireMatrix<std::int16_t> relation{};  // 1..5, kept symmetric
+    EmpireMatrix<std::int16_t> attitude{};  // -1, 0, +1; one-sided
+    EmpireMatrix<std::int16_t> border{};    // derived
+    EmpireTable<std::int16_t> infoLevel{};  // derived: 0 none, 1 general, 2 full
+    EmpireTable<std::int16_t> spyCost{};    // derived
+
+    // turn bookkeeping (stored)
+    std::int16_t empireCount = 0;
+    std::int16_t currentEmpire = 0;
+    std::int16_t turn = 0;
+    std::array<std::int32_t, kScienceFields + 1> investment{};  // 1..6
+    // not stored
+    float uprisingEmpire = 0;
+    float uprisingStrength = 0;
+    std::int16_t livingEmpires = 0;
+    std::int16_t humanPlayers = 0;
+    std::int16_t cursorColumn = 0;
+    std::int16_t cursorRow = 0;
+    std::int16_t unitSizeIndex = 0;
+    std::int16_t detailsVisible = 0;
+    std::string message;
+    std::int16_t saveCounter = 0;
+    std::string lastSaveFile;
+    std::string scenarioFile;
+
+    TreasuryFlow treasuryFlow{};           // the one flow, overwritten by each computeTreasuryFlow
+    std::array<BestResult, 10> bestResult{};  // 1..9
+    float spectatorStopTurn = 0;           // belongs to the program run
+
+    // constants, set by initConstants()
+    EmpireTable<std::int16_t> empireColour{};
+    std::array<std::string, kScienceFields + 1> scienceFieldName{};
+    std::array<std::int16_t, 8> unitSizeSteps{};  // 1..7
+    PriceTable price{};
+
+    Empire& emp(int e) { return empire[static_cast<std::size_t>(e)]; }
+    const Empire& emp(int e) const { return empire[static_cast<std::size_t>(e)]; }
+    Territory& cell(int row, int col) { return map[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    const Territory& cell(int row, int col) const { return map[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+};
+
+// Sets the constants, the cursor to the map centre and the welcome message.
+void initConstants(GameState& state);
+// saveCounter = 1, unitSizeIndex = 1; nothing else.
+void initNewGame(GameState& state);
+
+// True for the four neighbours inside the map.
+inline bool onMap(int row, int col) { return row >= 1 && row <= kMapSize && col >= 1 && col <= kMapSize; }

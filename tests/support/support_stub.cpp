@@ -1,0 +1,1 @@
+// Test helpers (screen reader, runners) land with the harness.
