@@ -1,2 +1,4 @@
-// Placeholder until the computer players land.
+// Stand-in for the computer player until it lands.
 #include "ai/ai.h"
+
+void playComputerTurn(Game&) {}

@@ -1,2 +1,23 @@
-// Placeholder until the turn cycle lands.
+// Stand-ins for the operations still to be built; each module's owner deletes
+// a stand-in here when the real operation lands. A stand-in for a screen waits
+// for one key, so that no loop ever runs without reading keys.
 #include "flow/flow.h"
+
+void runProgram(Game&) {}
+void startNewGame(Game&) {}
+CycleStep startTurn(Game&) { return CycleStep::ClosingQuestion; }
+void advanceEmpire(Game&) {}
+void endTurn(Game&) {}
+bool askNewGame(Game&) { return false; }
+void drawMapScreen(Game&) {}
+void drawMap(Game&) {}
+void updateDetailsVisible(GameState&) {}
+void computeFrontDistance(GameState&) {}
+MapExit runMapScreen(Game& game) {
+    game.console.waitKey();
+    return MapExit::EndTurn;
+}
+void showMotto(Game&) {}
+void showTitlePicture(Game&) {}
+void drawScreenHeader(Game&) {}
+void chooseControl(Game&) {}

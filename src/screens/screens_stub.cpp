@@ -1,2 +1,16 @@
-// Placeholder until the screens land.
+// Stand-ins for the screens still to be built; each module's owner deletes a
+// stand-in here when the real screen lands. Each waits for one key.
 #include "screens/screens.h"
+
+void showScienceScreen(Game& game) { game.console.waitKey(); }
+void showTreasuryScreen(Game& game) { game.console.waitKey(); }
+void showDiplomacyScreen(Game& game) { game.console.waitKey(); }
+void computeSpyCosts(Game&) {}
+void showStatisticsScreen(Game& game) { game.console.waitKey(); }
+void showHelp(Game& game) { game.console.waitKey(); }
+CycleStep runSpectatorMode(Game& game) {
+    game.console.waitKey();
+    return CycleStep::ClosingQuestion;
+}
+void showVictoryScreen(Game& game) { game.console.waitKey(); }
+void playVictoryMusic(Console&) {}
