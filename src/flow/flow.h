@@ -38,4 +38,6 @@ MapExit runMapScreen(Game& game);
 void showMotto(Game& game);
 void showTitlePicture(Game& game);
 void drawScreenHeader(Game& game);
+// The screen colour of a title-picture colour index 0..15 (bits 0 and 2 swapped).
+int bitmapColour(int n);
 void chooseControl(Game& game);

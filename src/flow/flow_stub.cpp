@@ -3,12 +3,6 @@
 // for one key, so that no loop ever runs without reading keys.
 #include "flow/flow.h"
 
-void runProgram(Game&) {}
-void startNewGame(Game&) {}
-CycleStep startTurn(Game&) { return CycleStep::ClosingQuestion; }
-void advanceEmpire(Game&) {}
-void endTurn(Game&) {}
-bool askNewGame(Game&) { return false; }
 void drawMapScreen(Game&) {}
 void drawMap(Game&) {}
 void updateDetailsVisible(GameState&) {}
@@ -17,7 +11,3 @@ MapExit runMapScreen(Game& game) {
     game.console.waitKey();
     return MapExit::EndTurn;
 }
-void showMotto(Game&) {}
-void showTitlePicture(Game&) {}
-void drawScreenHeader(Game&) {}
-void chooseControl(Game&) {}

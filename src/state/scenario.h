@@ -17,6 +17,8 @@ void loadTerrain(GameState& state);
 // saveCounter = n + 1. On failure: message "Save failed: <reason>", nothing
 // else changes.
 void saveGame(GameState& state);
-// Writes the state in the save format to `fileName` (replacing it); used by
-// saveGame and by the replay tool's --final-save. Throws FatalError on failure.
-void writeScenario(const GameState& state, const std::string& fileName, bool replace);
+// Writes the state in the save format to `fileName` through a temporary file
+// renamed into place; used by saveGame and by the replay tool's --final-save.
+// replace = false: returns false (nothing written) when the file exists.
+// Throws FatalError when the writing fails.
+bool writeScenario(const GameState& state, const std::string& fileName, bool replace);

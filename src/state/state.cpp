@@ -1,3 +1,4 @@
+// The constants of the game and the reset of a new game.
 #include "state/state.h"
 
 void initConstants(GameState& s) {

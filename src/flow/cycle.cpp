@@ -1,0 +1,161 @@
+// Start-up and the turn cycle.
+//
+// The cycle is a loop: startTurn() plays one empire's whole turn (map screen or
+// computer player, then the resolution and endTurn()) and returns; runProgram()
+// calls it again until the cycle is left for the closing question. Nothing
+// here calls back into itself, so a game of any length runs in a flat stack.
+#include "flow/flow.h"
+
+#include "ai/ai.h"
+#include "console/numbers.h"
+#include "resolution/economy.h"
+#include "resolution/resolution.h"
+#include "resolution/tunes.h"
+#include "screens/screens.h"
+#include "state/scenario.h"
+
+#include <cmath>
+
+namespace {
+
+void countEmpires(GameState& s) {
+    s.livingEmpires = 0;
+    s.humanPlayers = 0;
+    for (int e = 1; e <= s.empireCount; ++e) {
+        if (s.emp(e).landCount > 0) ++s.livingEmpires;
+        if (s.emp(e).controller == "human") ++s.humanPlayers;
+    }
+}
+
+}  // namespace
+
+void runProgram(Game& game) {
+    initConstants(game.state);
+    while (true) {
+        startNewGame(game);
+        while (startTurn(game) == CycleStep::NextTurn) {
+        }
+        if (!askNewGame(game)) break;
+    }
+    game.console.finishSound();
+}
+
+void startNewGame(Game& game) {
+    GameState& s = game.state;
+    Console& con = game.console;
+    initNewGame(s);
+    // The screen as freshly opened: the default text colour.
+    con.setColour(7);
+    con.clearScreen();
+    con.locate(1, 1);
+    showMotto(game);
+    con.clearScreen();
+    showTitlePicture(game);
+    game.random.seedFromClock(con.clockSeconds());
+    con.clearScreen();
+    drawScreenHeader(game);
+    con.locate(7, 1);
+    con.printText("(Press 'ENTER' for default.)", End::NextLine);
+    con.locate(6, 1);
+    s.scenarioFile = con.inputLine("Which scenario do you wish to play");
+    if (s.scenarioFile.empty()) s.scenarioFile = "default.scn";
+    con.locate(9, 1);
+    con.printText("Opening file...", End::NextLine);
+    loadScenario(s, s.scenarioFile);
+    loadTerrain(s);
+    con.printText("", End::NextLine);
+    setInfoLevels(s);
+    chooseControl(game);
+    computeFrontDistance(s);
+}
+
+CycleStep startTurn(Game& game) {
+    GameState& s = game.state;
+    Console& con = game.console;
+    recountAggregates(s);
+    countEmpires(s);
+    if (s.humanPlayers == 0) return runSpectatorMode(game);
+    if (s.livingEmpires == 1) {
+        showVictoryScreen(game);
+        return CycleStep::ClosingQuestion;
+    }
+    // A scenario without land is refused when it is loaded; should every
+    // empire still be gone, there is nobody to pass the turn to.
+    if (s.livingEmpires == 0) return CycleStep::ClosingQuestion;
+    while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
+    setInfoLevels(s);
+
+    const int current = s.currentEmpire;
+    if (s.emp(current).controller != "human") {
+        playComputerTurn(game);
+    } else {
+        con.beep();
+        if (s.humanPlayers > 1) {
+            // Several players share the keyboard: say whose turn it is.
+            con.clearScreen();
+            con.setColour(s.empireColour[static_cast<std::size_t>(current)]);
+            con.locate(3 * current, 6 * current);
+            con.printText(s.emp(current).name + "'s turn!", End::NextLine);
+            con.beep();
+            con.waitKey();
+            con.clearScreen();
+        }
+        recountAggregates(s);
+        if (runMapScreen(game) == MapExit::Quit) return CycleStep::ClosingQuestion;
+    }
+    resolveTurn(game);
+    endTurn(game);
+    return CycleStep::NextTurn;
+}
+
+void advanceEmpire(Game& game) {
+    GameState& s = game.state;
+    if (s.currentEmpire < s.empireCount) {
+        ++s.currentEmpire;
+    } else {
+        s.currentEmpire = 1;
+        s.turn = toInt16(double(s.turn) + 1);
+        // Exactly three draws at every wrap, in this order.
+        const float r = game.randomUnit();
+        s.uprisingEmpire = toSingle(std::floor(double(r) * s.empireCount) + 1);
+        const float a = game.randomUnit();
+        const float b = game.randomUnit();
+        s.uprisingStrength = toSingle(double(a) * double(b) * 10);
+    }
+    auto& att = s.attitude[static_cast<std::size_t>(s.currentEmpire)];
+    for (int e = 1; e <= s.empireCount; ++e) att[static_cast<std::size_t>(e)] = 0;
+}
+
+void endTurn(Game& game) {
+    GameState& s = game.state;
+    for (int k = 1; k <= kScienceFields; ++k) s.investment[static_cast<std::size_t>(k)] = 0;
+    s.message = "Welcome, Majesty.";
+    advanceEmpire(game);
+    setInfoLevels(s);
+    if (s.humanPlayers > 0) game.console.clearScreen();
+    computeFrontDistance(s);
+}
+
+bool askNewGame(Game& game) {
+    Console& con = game.console;
+    con.clearScreen();
+    con.locate(14, 24);
+    con.printText("Would you like to play a new game?", End::NextLine);
+    while (true) {
+        // Only the exact keys answer; an extended key's first character is NUL.
+        const char k = con.readChar();
+        if (k == 'y') return true;
+        if (k == 'n') break;
+    }
+    con.clearScreen();
+    // Colour, row, column: three draws in this order, each rounded half to even.
+    const float rc = game.randomUnit();
+    con.setColour(toInt16(double(rc) * 14 + 1));
+    const float rr = game.randomUnit();
+    const int row = toInt16(double(rr) * 28 + 1);
+    const float rk = game.randomUnit();
+    con.locate(row, toInt16(double(rk) * 74 + 1));
+    con.printText("BYE!", End::NextLine);
+    playFarewellTune(con);
+    return false;
+}

@@ -1,0 +1,82 @@
+// The motto, the title picture and the header over the map and every screen.
+#include "flow/flow.h"
+
+#include "console/textfile.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kPictureWidth = 400;
+constexpr int kPictureHeight = 300;
+constexpr long kPixelDataStart = 119;  // just after the 118-byte header
+
+// The credit part of each header line starts at a fixed column; the texts are
+// short enough that no line reaches column 80 (which would wrap into a blank row).
+const char* const kCredit1 = "A new port by the Vardanex team";
+const char* const kCredit2 = "Written in C++20 and SDL2";
+const char* const kCredit3 = "Press h on the map: help";
+
+std::string headerLine(const std::string& left, const std::string& credit, int creditColumn) {
+    std::string line = left;
+    line.resize(static_cast<std::size_t>(creditColumn - 1), ' ');
+    return line + credit;
+}
+
+}  // namespace
+
+int bitmapColour(int n) {
+    // A bitmap's palette order has red and blue the other way round: swap bits 0 and 2.
+    n &= 15;
+    return (n & 0b1010) | ((n & 1) << 2) | ((n >> 2) & 1);
+}
+
+void showMotto(Game& game) {
+    Console& con = game.console;
+    {
+        TextFile f = TextFile::openRead("motto.txt");
+        while (!f.atEnd()) con.printText(f.readLine(), End::NextLine);
+    }
+    con.waitKey();
+}
+
+void showTitlePicture(Game& game) {
+    Console& con = game.console;
+    {
+        TextFile f = TextFile::openBinary("vdn.bmp");
+        // A short file draws what it holds; the missing pixels stay black.
+        const long available = f.size() - (kPixelDataStart - 1);
+        long index = 0;
+        if (available > 0) f.seek(kPixelDataStart);
+        for (int y = kPictureHeight - 1; y >= 0; --y) {
+            for (int x = 0; x < kPictureWidth; x += 2) {
+                const int b = index < available ? f.readByte() : 0;
+                ++index;
+                con.plot(x + 120, y + 90, bitmapColour(b / 16));
+                con.plot(x + 121, y + 90, bitmapColour(b % 16));
+            }
+        }
+    }
+    con.drawLine(0, 0, 639, 479, 2, Shape::Box);
+    con.readChar();
+}
+
+void drawScreenHeader(Game& game) {
+    Console& con = game.console;
+    const GameState& s = game.state;
+    con.setColour(4);
+    con.printText(headerLine("VARDANEX 3.0.e", kCredit1, 44), End::NextLine);
+    con.setColour(15);
+    con.printText(headerLine("==============", kCredit2, 55), End::NextLine);
+    con.setColour(2);
+    con.printText(headerLine("The Game of the Middle Ages", kCredit3, 55), End::NextLine);
+    con.setColour(7);
+    con.drawLine(0, 50, 640, 50, 7, Shape::Line);
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const int owner = s.cell(r, c).owner;
+            const int colour = owner >= 0 && owner <= kMaxEmpires ? s.empireColour[static_cast<std::size_t>(owner)] : 0;
+            con.drawLine(3 * c + 280, 3 * r, 3 * c + 281, 3 * r + 1, colour, Shape::FilledBox);
+        }
+    }
+}

@@ -1,2 +1,0 @@
-// Placeholder until the scenario files land.
-#include "state/scenario.h"
