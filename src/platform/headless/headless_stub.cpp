@@ -1,2 +1,0 @@
-// Placeholder until the headless backend lands.
-#include "platform/headless/headless.h"

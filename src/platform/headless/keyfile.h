@@ -1,0 +1,31 @@
+// Key files: the keys a headless run reads, written by hand or by a tool.
+//
+//   # a comment           whole-line comments and empty lines are skipped
+//   a                     one key per line
+//   \r                    escapes: \r Enter, \e Escape, \b Backspace, \s blank,
+//   \x00H                 \\ backslash, \xHH any byte (\x00H is Up, \x00P Down,
+//                         \x00K Left, \x00M Right, \x00I Page Up, \x00Q Page Down)
+//   repeat 12 \x00P       the key twelve times
+//   type Kingdom of Ur    one key per character of the text
+//
+// Blanks and tabs around a line are not part of it (write a blank key as \s
+// and a "#" key as \x23; the blanks inside a `type` text are kept), and a
+// carriage return at the end of a line is dropped, so files edited on any
+// system read the same.
+// Each key comes out as the string Console::readKey() returns for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Parses a key script. A bad line throws std::runtime_error naming its line
+// number and what is wrong with it.
+std::vector<std::string> parseKeyScript(const std::string& text);
+
+// Reads and parses a key file; an unreadable file or a bad line throws
+// std::runtime_error whose message starts with the file's name.
+std::vector<std::string> readKeyFile(const std::string& path);
+
+}  // namespace platform
