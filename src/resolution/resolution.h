@@ -1,10 +1,43 @@
 // The end-of-turn resolution of the current empire's turn. The caller (the turn
 // cycle) runs endTurn() right after it.
+//
+// Every report is printed only while somebody can read it (most of them while
+// GameState.humanPlayers > 0, some only for a human current empire); every state
+// change and every random draw happens either way, so a game of computer
+// players gives the same results silently.
 #pragma once
 
 #include "state/game.h"
 
+// The whole resolution for the current empire, in its order: science, land
+// war, sea war, diplomacy, liberations, trust, trade report, invention copying,
+// treasury, food, the fate of the regime and the tidying of all empires.
 void resolveTurn(Game& game);
+
+// --- Land warfare and risings ----------------------------------------------
+// One sweep over the map: arrivals, attacks, risings and their fights.
+void resolveLandWarfare(Game& game);
+// How strongly the free cells of the same nation around an occupied cell
+// support a rising there.
+float countRebelSupport(const GameState& state, int row, int col);
+
+// --- Sea war and diplomacy -----------------------------------------------------
+void resolveNavalBattles(Game& game);
+void resolveDiplomacy(Game& game);
+void liberateAlliedTerritories(Game& game);
+void recoverTrust(GameState& state);
 // Information levels of the current empire about every empire, from the
 // relations (1-2: 0, 3-4: 1, 5: 2).
 void setInfoLevels(GameState& state);
+
+// --- Science -----------------------------------------------------------------------
+void advanceScience(Game& game);
+void reportTradeArea(Game& game);
+void copyInventions(Game& game);
+
+// --- Treasury, food and the fate of the regime ----------------------------------------
+void settleTreasury(Game& game);
+void feedPopulation(Game& game);
+void decideRegimeFate(Game& game);
+void overthrowRegime(Game& game);
+void tidyEmpires(GameState& state);

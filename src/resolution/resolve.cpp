@@ -1,0 +1,25 @@
+// The order of the end-of-turn resolution.
+#include "resolution/economy.h"
+#include "resolution/resolution.h"
+
+void resolveTurn(Game& g) {
+    GameState& s = g.state;
+    recountAggregates(s);
+    computeMorale(s);
+    // all reports then run down from the top of the screen, scrolling when full
+    if (s.humanPlayers > 0) g.console.clearScreen();
+    advanceScience(g);
+    resolveLandWarfare(g);
+    resolveNavalBattles(g);
+    resolveDiplomacy(g);
+    liberateAlliedTerritories(g);
+    recoverTrust(s);
+    recountAggregates(s);
+    reportTradeArea(g);
+    copyInventions(g);
+    settleTreasury(g);
+    feedPopulation(g);
+    decideRegimeFate(g);
+    tidyEmpires(s);
+    // endTurn() is the caller's
+}
