@@ -20,6 +20,9 @@ public:
 
     // Opens the 640 × 480 mode with the VGA default palette.
     explicit Console(platform::Platform& platform);
+    // Opens the mode again as at start-up: the surface cleared, the VGA
+    // palette, the cursor at 1, 1 and the text colour of a fresh screen (15).
+    void openScreen();
 
     // --- Text and graphics ---------------------------------------------------
     void clearScreen();                 // colour 0 everywhere, cursor to 1, 1
@@ -72,13 +75,28 @@ public:
     // The 16 colours of the VGA default palette, 8-bit RGB.
     static const std::array<std::array<std::uint8_t, 3>, 16>& palette();
 
+    // The text colour a freshly opened screen prints in: bright white.
+    static constexpr int kDefaultColour = 15;
+
 private:
     void putChar(unsigned char ch);
     void newLine();
+    void scrollUp();
+    void nextZone();
+    std::string waitKeyString();
+    void playNote(int noteIndex, int length, int dots);
+    void playPause(int length, int dots);
     platform::Platform& platform_;
+    std::uint8_t* px_ = nullptr;        // the platform's frame: our surface
     int row_ = 1;
     int column_ = 1;
-    int colour_ = 7;
+    int colour_ = kDefaultColour;
+    long scrolls_ = 0;                  // lines scrolled so far (inputLine's Backspace)
+    // Music state, kept from one tune to the next as the notation intends.
+    int tempo_ = 120;
+    int octave_ = 4;
+    int noteLength_ = 4;
+    int articulation_ = 7;              // eighths of a note that sound: MN 7, ML 8, MS 6
 };
 
 // The 8 × 16 font: 256 glyphs in code page 437 order, one byte per row, the

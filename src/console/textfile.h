@@ -79,6 +79,12 @@ public:
 
 private:
     TextFile() = default;
+    std::string readField();        // the raw text of the next number field
+    void skipFieldEnd();            // blanks, then one comma or one line end
+    void needData() const;          // "Input past end of file" when none is left
+    [[noreturn]] void writeFailed(int error);
+    void release() noexcept;        // an uncommitted writer's cleanup
+
     std::string name_;
     std::string data_;       // read: the whole file; write: what is written so far
     std::size_t pos_ = 0;    // read position
@@ -86,6 +92,8 @@ private:
     int column_ = 1;         // write column, for print zones
     bool writing_ = false;
     bool committed_ = false;
+    int fd_ = -1;                   // write: the temporary file
+    std::string tempName_;
 };
 
 // True when `name` is a plain file name in the working directory: not empty,

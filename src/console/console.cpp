@@ -1,0 +1,416 @@
+#include "console/console.h"
+
+#include "console/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Palette = std::array<std::array<std::uint8_t, 3>, 16>;
+
+constexpr Palette kVgaPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// A glyph row byte (high bit leftmost) spread to eight pixel bytes of 0xFF
+// or 0x00, in memory order; AND-ed with the colour repeated eight times it
+// gives the cell's row in one store.
+constexpr std::array<std::uint64_t, 256> makeSpread() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (0x80u >> i)) v |= std::uint64_t(0xFF) << (8 * i);
+        t[b] = v;
+    }
+    return t;
+}
+constexpr auto kSpread = makeSpread();
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+
+// Scan codes of keys that type nothing and are no key of their own.
+bool isModifierScan(std::uint8_t scan) {
+    switch (scan) {
+    case 0x00:
+    case 0x1D:  // Ctrl
+    case 0x2A:  // left Shift
+    case 0x36:  // right Shift
+    case 0x38:  // Alt
+    case 0x3A:  // Caps Lock
+    case 0x45:  // Num Lock
+    case 0x46:  // Scroll Lock
+    case 0x5B:  // left "Windows" key
+    case 0x5C:
+    case 0x5D:
+        return true;
+    default: return false;
+    }
+}
+
+std::string keyString(const platform::KeyEvent& ev) {
+    if (!ev.pressed) return {};
+    if (ev.character != 0) return std::string(1, static_cast<char>(ev.character));
+    if (isModifierScan(ev.scanCode)) return {};
+    return std::string{'\0', static_cast<char>(ev.scanCode)};
+}
+
+}  // namespace
+
+const std::array<std::array<std::uint8_t, 3>, 16>& Console::palette() { return kVgaPalette; }
+
+Console::Console(platform::Platform& platform) : platform_(platform) { openScreen(); }
+
+void Console::openScreen() {
+    platform_.setMode(kWidth, kHeight);
+    for (int i = 0; i < 16; ++i) platform_.setPalette(i, kVgaPalette[i][0], kVgaPalette[i][1], kVgaPalette[i][2]);
+    px_ = platform_.frame();
+    colour_ = kDefaultColour;
+    clearScreen();
+}
+
+const std::uint8_t* Console::surface() const { return px_; }
+
+// --- Text ------------------------------------------------------------------------
+
+void Console::clearScreen() {
+    px_ = platform_.frame();
+    std::memset(px_, 0, std::size_t(kWidth) * kHeight);
+    row_ = 1;
+    column_ = 1;
+    platform_.markChanged();
+}
+
+void Console::locate(int row, int col) {
+    row_ = std::clamp(row, 1, kRows);
+    column_ = std::clamp(col, 1, kColumns);
+}
+
+void Console::setColour(int c) { colour_ = c & 15; }
+
+void Console::putChar(unsigned char ch) {
+    const auto& glyph = fontGlyphs()[ch];
+    const std::uint64_t ink = 0x0101010101010101ull * static_cast<std::uint8_t>(colour_);
+    std::uint8_t* p = px_ + std::size_t(row_ - 1) * kCellHeight * kWidth + std::size_t(column_ - 1) * kCellWidth;
+    for (int r = 0; r < kCellHeight; ++r, p += kWidth) {
+        const std::uint64_t v = kSpread[glyph[r]] & ink;
+        std::memcpy(p, &v, sizeof v);
+    }
+    // The cursor wraps at once: a character in column 80 leaves it at column 1
+    // of the next row.
+    if (++column_ > kColumns) newLine();
+}
+
+void Console::scrollUp() {
+    const std::size_t rowBytes = std::size_t(kWidth) * kCellHeight;
+    std::memmove(px_, px_ + rowBytes, rowBytes * (kRows - 1));
+    std::memset(px_ + rowBytes * (kRows - 1), 0, rowBytes);
+    ++scrolls_;
+}
+
+void Console::newLine() {
+    column_ = 1;
+    if (row_ < kRows) ++row_;
+    else scrollUp();
+}
+
+void Console::nextZone() {
+    // Zones start at columns 1, 15, 29, 43, 57, 71; past 71 the next one is
+    // the start of the next row. The way there is printed as blanks.
+    if (column_ >= 71) {
+        newLine();
+        return;
+    }
+    const int next = ((column_ - 1) / 14 + 1) * 14 + 1;
+    while (column_ < next) putChar(' ');
+}
+
+void Console::printText(std::string_view s, End end) {
+    px_ = platform_.frame();
+    for (char c : s) putChar(static_cast<unsigned char>(c));
+    switch (end) {
+    case End::Stay: break;
+    case End::NextLine: newLine(); break;
+    case End::NextZone: nextZone(); break;
+    }
+    platform_.markChanged();
+}
+
+void Console::printNumber(std::int16_t x, End end) { printText(formatNumber(x) + ' ', end); }
+void Console::printNumber(std::int32_t x, End end) { printText(formatNumber(x) + ' ', end); }
+void Console::printNumber(std::int64_t x, End end) { printText(formatNumber(x) + ' ', end); }
+void Console::printNumber(float x, End end) { printText(formatNumber(x) + ' ', end); }
+void Console::printNumber(double x, End end) { printText(formatNumber(x) + ' ', end); }
+
+void Console::printUsing(std::string_view format, double x, End end) { printText(formatUsing(format, x), end); }
+
+// --- Graphics ----------------------------------------------------------------------
+
+void Console::plot(int x, int y, int c) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+    px_ = platform_.frame();
+    px_[std::size_t(y) * kWidth + std::size_t(x)] = static_cast<std::uint8_t>(c & 15);
+    platform_.markChanged();
+}
+
+int Console::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    return px_[std::size_t(y) * kWidth + std::size_t(x)];
+}
+
+void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
+    px_ = platform_.frame();
+    const auto colour = static_cast<std::uint8_t>(c & 15);
+    auto fill = [&](int xa, int ya, int xb, int yb) {
+        // Clipped filled rectangle, corners in any order.
+        const int left = std::max(std::min(xa, xb), 0), right = std::min(std::max(xa, xb), kWidth - 1);
+        const int top = std::max(std::min(ya, yb), 0), bottom = std::min(std::max(ya, yb), kHeight - 1);
+        if (left > right || top > bottom) return;
+        for (int y = top; y <= bottom; ++y)
+            std::memset(px_ + std::size_t(y) * kWidth + std::size_t(left), colour, std::size_t(right - left + 1));
+    };
+    switch (shape) {
+    case Shape::FilledBox: fill(x1, y1, x2, y2); break;
+    case Shape::Box:
+        fill(x1, y1, x2, y1);
+        fill(x1, y2, x2, y2);
+        fill(x1, y1, x1, y2);
+        fill(x2, y1, x2, y2);
+        break;
+    case Shape::Line: {
+        if (x1 == x2 || y1 == y2) {
+            fill(x1, y1, x2, y2);
+            break;
+        }
+        // Bresenham in 64-bit steps, every point clipped; both ends drawn.
+        long long x = x1, y = y1;
+        const long long dx = std::llabs(static_cast<long long>(x2) - x1), sx = x1 < x2 ? 1 : -1;
+        const long long dy = -std::llabs(static_cast<long long>(y2) - y1), sy = y1 < y2 ? 1 : -1;
+        long long err = dx + dy;
+        for (;;) {
+            if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) px_[std::size_t(y) * kWidth + std::size_t(x)] = colour;
+            if (x == x2 && y == y2) break;
+            const long long e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+        break;
+    }
+    }
+    platform_.markChanged();
+}
+
+// --- Keys ----------------------------------------------------------------------
+
+std::string Console::readKey() {
+    platform::KeyEvent ev;
+    while (platform_.pollKey(ev)) {
+        std::string s = keyString(ev);
+        if (!s.empty()) return s;
+    }
+    return {};
+}
+
+std::string Console::waitKeyString() {
+    // Sleeps on the event queue instead of spinning on readKey().
+    for (;;) {
+        std::string s = keyString(platform_.waitKey());
+        if (!s.empty()) return s;
+    }
+}
+
+void Console::waitKey() { waitKeyString(); }
+
+char Console::readChar() { return waitKeyString()[0]; }
+
+std::string Console::inputLine(std::string_view prompt) {
+    printText(std::string(prompt) + "? ", End::Stay);
+    std::string line;
+    struct Cell {
+        int row, column;
+        long scrolls;
+    };
+    std::vector<Cell> cells;  // where each typed character stands
+    for (;;) {
+        const std::string key = waitKeyString();
+        const unsigned char c = static_cast<unsigned char>(key[0]);
+        if (key.size() != 1) continue;  // arrows and the like do nothing here
+        if (c == '\r') break;
+        if (c == '\b') {
+            if (line.empty()) continue;
+            line.pop_back();
+            const Cell cell = cells.back();
+            cells.pop_back();
+            const long row = cell.row - (scrolls_ - cell.scrolls);
+            if (row >= 1) {
+                row_ = static_cast<int>(row);
+                column_ = cell.column;
+                printText(" ", End::Stay);
+                row_ = static_cast<int>(row);
+                column_ = cell.column;
+            }
+            continue;
+        }
+        if (c < 32 || c == 127) continue;  // not printable
+        cells.push_back({row_, column_, scrolls_});
+        line += static_cast<char>(c);
+        printText(key, End::Stay);
+    }
+    printText("", End::NextLine);
+    return line;
+}
+
+// --- Sound -----------------------------------------------------------------------
+
+namespace {
+
+// Semitone of each note letter A..G above C.
+constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
+
+// Note index 0..83 (octave × 12 + semitone; N1 is index 0): octave 3 begins
+// at middle C, so A of octave 3 is 440 Hz.
+double noteFrequency(int index) { return 440.0 * std::exp2((index - 45) / 12.0); }
+
+}  // namespace
+
+void Console::playNote(int noteIndex, int length, int dots) {
+    // A whole note lasts four beats of 60 / tempo seconds; each dot adds half
+    // of what the previous one added.
+    double seconds = 240.0 / (double(tempo_) * length);
+    double add = seconds / 2;
+    for (int i = 0; i < dots; ++i, add /= 2) seconds += add;
+    const double sounding = seconds * articulation_ / 8;
+    platform_.tone(noteFrequency(std::clamp(noteIndex, 0, 83)), sounding);
+    if (seconds > sounding) platform_.tone(0, seconds - sounding);
+}
+
+void Console::playPause(int length, int dots) {
+    double seconds = 240.0 / (double(tempo_) * length);
+    double add = seconds / 2;
+    for (int i = 0; i < dots; ++i, add /= 2) seconds += add;
+    platform_.tone(0, seconds);
+}
+
+void Console::playTune(std::string_view music) {
+    std::size_t i = 0;
+    const std::size_t n = music.size();
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+    auto skipBlanks = [&] {
+        while (i < n && (music[i] == ' ' || music[i] == '\t')) ++i;
+    };
+    // An optional number; -1 when there is none. Large values are capped
+    // before they can overflow.
+    auto number = [&]() -> int {
+        skipBlanks();
+        if (i >= n || music[i] < '0' || music[i] > '9') return -1;
+        int v = 0;
+        while (i < n && music[i] >= '0' && music[i] <= '9') {
+            v = std::min(v * 10 + (music[i] - '0'), 100000);
+            ++i;
+        }
+        return v;
+    };
+    auto countDots = [&]() {
+        int dots = 0;
+        skipBlanks();
+        while (i < n && music[i] == '.') {
+            ++dots;
+            ++i;
+            skipBlanks();
+        }
+        return dots;
+    };
+    auto lengthOr = [&](int v) { return v >= 1 && v <= 64 ? v : noteLength_; };
+
+    while (i < n) {
+        const char c = upper(music[i++]);
+        switch (c) {
+        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+            int index = octave_ * 12 + kSemitone[c - 'A'];
+            skipBlanks();
+            if (i < n && (music[i] == '#' || music[i] == '+')) {
+                ++index;
+                ++i;
+            } else if (i < n && music[i] == '-') {
+                --index;
+                ++i;
+            }
+            const int length = lengthOr(number());
+            playNote(index, length, countDots());
+            break;
+        }
+        case 'N': {
+            const int v = number();
+            const int dots = countDots();
+            if (v == 0) playPause(noteLength_, dots);
+            else if (v > 0) playNote(std::min(v, 84) - 1, noteLength_, dots);
+            break;
+        }
+        case 'P': {
+            const int length = lengthOr(number());
+            playPause(length, countDots());
+            break;
+        }
+        case 'O': {
+            const int v = number();
+            if (v >= 0) octave_ = std::min(v, 6);
+            break;
+        }
+        case 'L': {
+            const int v = number();
+            if (v >= 1) noteLength_ = std::min(v, 64);
+            break;
+        }
+        case 'T': {
+            const int v = number();
+            if (v >= 0) tempo_ = std::clamp(v, 32, 255);
+            break;
+        }
+        case '<': octave_ = std::max(octave_ - 1, 0); break;
+        case '>': octave_ = std::min(octave_ + 1, 6); break;
+        case 'M': {
+            skipBlanks();
+            if (i < n) {
+                const char m = upper(music[i]);
+                if (m == 'N') articulation_ = 7, ++i;
+                else if (m == 'L') articulation_ = 8, ++i;
+                else if (m == 'S') articulation_ = 6, ++i;
+                else if (m == 'F' || m == 'B') ++i;  // foreground/background: always foreground here
+            }
+            break;
+        }
+        default: break;  // blanks and anything unknown are passed over
+        }
+    }
+}
+
+void Console::beep() { platform_.tone(800, 0.25); }
+
+void Console::finishSound() { platform_.drainSound(); }
+
+// --- Clock -------------------------------------------------------------------------
+
+double Console::clockSeconds() { return platform_.secondsSinceMidnight(); }
+
+std::string Console::dateString() {
+    const platform::Date d = platform_.today();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", std::clamp(d.month, 0, 99), std::clamp(d.day, 0, 99),
+                  std::clamp(d.year, 0, 9999));
+    return buf;
+}

@@ -1,2 +1,0 @@
-// Placeholder until the console services land.
-#include "console/console.h"
