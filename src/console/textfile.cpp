@@ -20,6 +20,7 @@ std::string reasonFor(int error) {
     case ENOENT: return "File not found";
     case ENOTDIR: return "Path not found";
     case ENOSPC:
+    case EFBIG:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
@@ -223,7 +224,7 @@ TextFile TextFile::create(const std::string& name) {
     // file system and a reader never sees a half-written file.
     std::string temp = directoryOf(name) + "/." + base + ".XXXXXX";
     f.fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (f.fd_ < 0) throw FatalError(reasonFor(errno), name);
+    if (f.fd_ < 0) throw FatalError(errno == ENOENT ? "Path not found" : reasonFor(errno), name);
     f.tempName_ = temp;
     // mkstemp makes the file private; give it the mode a plain create would.
     const mode_t mask = ::umask(0);

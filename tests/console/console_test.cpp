@@ -1,0 +1,277 @@
+#include "console/console.h"
+#include "console/fatal.h"
+#include "support/runner.h"
+#include "support/screen.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::cellColour;
+using testsupport::RunEnd;
+using testsupport::screenRow;
+using testsupport::screenText;
+using testsupport::TestMachine;
+
+namespace {
+
+TEST(ConsoleText, FreshScreenAndPalette) {
+    TestMachine m;
+    EXPECT_EQ(m.platform.width(), 640);
+    EXPECT_EQ(m.platform.height(), 480);
+    EXPECT_EQ(m.console.colour(), 15);  // a fresh 640 × 480 screen prints in bright white
+    EXPECT_EQ(m.console.row(), 1);
+    EXPECT_EQ(m.console.column(), 1);
+    std::uint8_t r, g, b;
+    m.platform.getPalette(6, r, g, b);  // brown, not dark yellow
+    EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0xAA, 0x55, 0x00}));
+    m.platform.getPalette(9, r, g, b);
+    EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0x55, 0x55, 0xFF}));
+}
+
+TEST(ConsoleText, PrintsInColourAndReadsBack) {
+    TestMachine m;
+    m.console.locate(3, 10);
+    m.console.setColour(14);
+    m.console.printText("Kingdom of Ur", End::Stay);
+    m.console.setColour(4);
+    m.console.printNumber(std::int16_t(5));
+    m.console.printNumber(-5.0f, End::NextLine);
+    EXPECT_EQ(m.row(3), "         Kingdom of Ur 5 -5");
+    EXPECT_EQ(cellColour(m.console, 3, 10), 14);
+    EXPECT_EQ(cellColour(m.console, 3, 24), 4);
+    EXPECT_EQ(m.console.row(), 4);
+    EXPECT_EQ(m.console.column(), 1);
+    // Printing blanks erases; the background of a cell is colour 0.
+    m.console.locate(3, 10);
+    m.console.printText("    ", End::Stay);
+    EXPECT_EQ(m.row(3), "             dom of Ur 5 -5");
+    // Every glyph of the printable range reads back as itself.
+    std::string all;
+    for (int c = 32; c < 127; ++c) all += char(c);
+    m.console.locate(10, 1);
+    m.console.printText(all, End::Stay);
+    EXPECT_EQ(screenText(m.console, 10, 1, 80) + screenText(m.console, 11, 1, 15), all);
+}
+
+TEST(ConsoleText, WrapAfterColumn80) {
+    TestMachine m;
+    // 80 characters then a line end leave an empty row: the cursor wrapped at once.
+    m.console.printText(std::string(80, 'a'), End::Stay);
+    EXPECT_EQ(m.console.row(), 2);
+    EXPECT_EQ(m.console.column(), 1);
+    m.console.printText("", End::NextLine);
+    m.console.printText("next", End::NextLine);
+    EXPECT_EQ(m.row(1), std::string(80, 'a'));
+    EXPECT_EQ(m.row(2), "");
+    EXPECT_EQ(m.row(3), "next");
+    // A longer text goes on at column 1 of the next row.
+    m.console.locate(10, 75);
+    m.console.printText("0123456789", End::Stay);
+    EXPECT_EQ(screenText(m.console, 10, 75, 80), "012345");
+    EXPECT_EQ(m.row(11), "6789");
+    EXPECT_EQ(m.console.column(), 5);
+}
+
+TEST(ConsoleText, ScrollingOnRow30) {
+    TestMachine m;
+    for (int r = 1; r <= 30; ++r) {
+        m.console.locate(r, 1);
+        m.console.printText("row " + std::to_string(r), End::Stay);
+    }
+    m.console.drawLine(0, 100, 639, 100, 2);  // graphics scroll with the text
+    m.console.locate(30, 7);
+    m.console.printText("!", End::NextLine);
+    EXPECT_EQ(m.row(1), "row 2");
+    EXPECT_EQ(m.row(28), "row 29");
+    EXPECT_EQ(m.row(29), "row 30!");
+    EXPECT_EQ(m.row(30), "");
+    EXPECT_EQ(m.console.pixel(0, 84), 2);
+    EXPECT_EQ(m.console.pixel(0, 100), 0);
+    EXPECT_EQ(m.console.row(), 30);
+    // Wrapping from column 80 of row 30 scrolls too.
+    m.console.locate(30, 80);
+    m.console.printText("xy", End::Stay);
+    EXPECT_EQ(screenText(m.console, 29, 80, 80), "x");
+    EXPECT_EQ(m.row(30), "y");
+    EXPECT_EQ(m.row(28), "row 30!");
+}
+
+TEST(ConsoleText, PrintZones) {
+    struct Case {
+        int column;
+        int row, next;
+    };
+    // From column c the next zone starts at ((c - 1) div 14 + 1) * 14 + 1;
+    // from columns 71..80 it is column 1 of the next row.
+    const Case cases[] = {{1, 5, 15}, {2, 5, 15}, {14, 5, 15}, {15, 5, 29}, {56, 5, 57}, {57, 5, 71},
+                          {70, 5, 71}, {71, 6, 1}, {80, 6, 1}};
+    for (const Case& c : cases) {
+        TestMachine m;
+        m.console.locate(5, c.column);
+        m.console.printText("", End::NextZone);
+        EXPECT_EQ(m.console.row(), c.row) << c.column;
+        EXPECT_EQ(m.console.column(), c.next) << c.column;
+    }
+    TestMachine m;
+    m.console.printText("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", End::Stay);
+    m.console.locate(1, 1);
+    m.console.printText("a", End::NextZone);
+    m.console.printNumber(std::int16_t(3), End::NextZone);
+    m.console.printText("b", End::Stay);
+    // The way to the next zone is printed as blanks.
+    EXPECT_EQ(m.row(1), "a              3            bxxx");
+}
+
+TEST(ConsoleText, LocateClampsAndColoursMask) {
+    TestMachine m;
+    m.console.locate(0, 99);
+    EXPECT_EQ(m.console.row(), 1);
+    EXPECT_EQ(m.console.column(), 80);
+    m.console.locate(45, -3);
+    EXPECT_EQ(m.console.row(), 30);
+    EXPECT_EQ(m.console.column(), 1);
+    m.console.setColour(18);
+    EXPECT_LE(m.console.colour(), 15);
+}
+
+TEST(ConsoleText, PrintUsingAndClearScreen) {
+    TestMachine m;
+    m.console.printUsing("##.###", 3.14159, End::NextZone);
+    m.console.printUsing("##.###", 123.4, End::NextLine);
+    EXPECT_EQ(m.row(1), " 3.142        %123.400");
+    m.console.clearScreen();
+    EXPECT_EQ(m.row(1), "");
+    EXPECT_EQ(m.console.row(), 1);
+    EXPECT_EQ(m.console.column(), 1);
+}
+
+TEST(ConsoleGraphics, LinesBoxesAndClipping) {
+    TestMachine m;
+    Console& c = m.console;
+    c.drawLine(10, 10, 20, 15, 3);
+    EXPECT_EQ(c.pixel(10, 10), 3);
+    EXPECT_EQ(c.pixel(20, 15), 3);  // both ends
+    c.drawLine(100, 100, 103, 102, 5, Shape::Box);
+    EXPECT_EQ(c.pixel(100, 100), 5);
+    EXPECT_EQ(c.pixel(103, 102), 5);
+    EXPECT_EQ(c.pixel(101, 101), 0);  // only the outline
+    c.drawLine(203, 202, 200, 200, 6, Shape::FilledBox);  // corners in any order
+    EXPECT_EQ(c.pixel(201, 201), 6);
+    EXPECT_EQ(c.pixel(204, 201), 0);
+    // Clipping: the header's rule runs to x = 640, a frame off the screen.
+    c.drawLine(0, 50, 640, 50, 7);
+    EXPECT_EQ(c.pixel(639, 50), 7);
+    c.drawLine(-100, -100, 5000, 5000, 9, Shape::Box);
+    c.drawLine(-100, -100, 700, 600, 1);
+    c.drawLine(-5, 470, 3, 490, 12, Shape::FilledBox);
+    EXPECT_EQ(c.pixel(0, 479), 12);
+    c.plot(-1, 0, 4);
+    c.plot(640, 479, 4);
+    c.plot(639, 479, 4);
+    EXPECT_EQ(c.pixel(639, 479), 4);
+    EXPECT_EQ(c.pixel(-1, 0), 0);
+    EXPECT_EQ(c.pixel(0, 480), 0);
+    // The title picture's frame: the screen's edge.
+    c.clearScreen();
+    c.drawLine(0, 0, 639, 479, 2, Shape::Box);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {0, 240}, {639, 240}, {320, 479}})
+        EXPECT_EQ(c.pixel(x, y), 2) << x << "," << y;
+    EXPECT_EQ(c.pixel(1, 1), 0);
+}
+
+TEST(ConsoleKeys, KeyStrings) {
+    TestMachine m;
+    using platform::KeyEvent;
+    m.platform.pushEvent(KeyEvent{true, 0x2A, 0});       // Shift alone: no key
+    m.platform.pushEvent(KeyEvent{true, 0x1E, 'A'});
+    m.platform.pushEvent(KeyEvent{false, 0x1E, 0});      // releases are no keys
+    m.platform.pushEvent(KeyEvent{true, 0x48, 0});       // Up
+    m.platform.pushEvent(KeyEvent{true, 0x51, 0});       // Page Down
+    m.platform.pushEvent(KeyEvent{true, 0x1C, 13});      // Enter
+    m.platform.pushEvent(KeyEvent{true, 0x01, 27});      // Escape
+    m.platform.pushEvent(KeyEvent{true, 0x48, '8'});     // keypad 8 types its digit
+    EXPECT_EQ(m.console.readKey(), "A");
+    EXPECT_EQ(m.console.readKey(), std::string("\0H", 2));
+    EXPECT_EQ(m.console.readKey(), std::string("\0Q", 2));
+    EXPECT_EQ(m.console.readKey(), "\r");
+    EXPECT_EQ(m.console.readKey(), "\x1b");
+    EXPECT_EQ(m.console.readKey(), "8");
+    EXPECT_EQ(m.console.readKey(), "");
+}
+
+TEST(ConsoleKeys, WaitsAndReadChar) {
+    TestMachine m({"x", std::string("\0K", 2), "q"});
+    m.console.waitKey();
+    EXPECT_EQ(m.console.readChar(), '\0');
+    EXPECT_EQ(m.console.readChar(), 'q');
+    EXPECT_EQ(m.run([](Console& c) { c.waitKey(); }).end, RunEnd::KeysRanOut);
+}
+
+TEST(ConsoleKeys, InputLine) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"\r"}, "", "Which scenario do you wish to play?"},
+        {{"a", "b", "c", "\r"}, "abc", "Which scenario do you wish to play? abc"},
+        {{"a", "b", "\b", "c", "\r"}, "ac", "Which scenario do you wish to play? ac"},
+        {{"\b", "\b", "x", "\r"}, "x", "Which scenario do you wish to play? x"},
+        {{"s", std::string("\0H", 2), "\x1b", "1", "\r"}, "s1", "Which scenario do you wish to play? s1"},
+        {{"m", "y", " ", "f", ".", "s", "c", "n", "\r"}, "my f.scn", "Which scenario do you wish to play? my f.scn"},
+    };
+    for (const Case& c : cases) {
+        TestMachine m(c.keys);
+        m.console.locate(6, 1);
+        EXPECT_EQ(m.console.inputLine("Which scenario do you wish to play"), c.typed);
+        EXPECT_EQ(m.row(6), c.shown);
+        EXPECT_EQ(m.console.row(), 7);
+        EXPECT_EQ(m.console.column(), 1);
+    }
+    // A long line wraps, and Backspace goes back across the wrap.
+    std::vector<std::string> keys(50, "k");
+    keys.insert(keys.end(), 10, "\b");
+    keys.push_back("\r");
+    TestMachine m(keys);
+    m.console.locate(30, 1);
+    EXPECT_EQ(m.console.inputLine(std::string(40, '-')), std::string(40, 'k'));
+    // Enter on row 30 scrolls once more.
+    EXPECT_EQ(m.row(28), std::string(40, '-') + "? " + std::string(38, 'k'));
+    EXPECT_EQ(m.row(29), "kk");
+    EXPECT_EQ(m.row(30), "");
+}
+
+TEST(ConsoleClock, ClockAndDate) {
+    TestMachine m({}, 3723.25, {1998, 3, 5});
+    EXPECT_DOUBLE_EQ(m.console.clockSeconds(), 3723.25);
+    EXPECT_EQ(m.console.dateString(), "03-05-1998");
+    TestMachine n({}, 0, {2031, 12, 31});
+    EXPECT_EQ(n.console.dateString(), "12-31-2031");
+}
+
+TEST(Fatal, ReportWhereTheCursorStands) {
+    TestMachine m({"k"});
+    m.console.locate(10, 5);
+    m.console.setColour(12);
+    const auto result = m.run([](Console&) { throw FatalError("Overflow", "default.scn", "value 212"); });
+    EXPECT_EQ(result.end, RunEnd::Fatal);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(m.row(10), "    Overflow");
+    EXPECT_EQ(m.row(11), "default.scn: value 212");
+    EXPECT_EQ(m.row(12), "Hit any key to return to system");
+    EXPECT_EQ(m.console.row(), 12);
+    EXPECT_EQ(m.console.column(), 32);
+    EXPECT_EQ(cellColour(m.console, 12, 1), 12);
+    EXPECT_EQ(m.platform.keysLeft(), 0u);
+}
+
+TEST(Fatal, WithoutFileAndWithoutKeys) {
+    TestMachine m;  // no key left: still exit status 1
+    const auto result = m.run([](Console&) { throw FatalError("Division by zero"); });
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(m.row(1), "Division by zero");
+    EXPECT_EQ(m.row(2), "Hit any key to return to system");
+    EXPECT_EQ(FatalError("File not found", "motto.txt").fileLine(), "motto.txt");
+}
+
+}  // namespace

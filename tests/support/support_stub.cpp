@@ -1,1 +1,0 @@
-// Test helpers (screen reader, runners) land with the harness.
