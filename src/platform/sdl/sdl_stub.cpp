@@ -1,2 +1,0 @@
-// Placeholder until the SDL backend lands.
-#include "platform/sdl/sdl_platform.h"
