@@ -296,8 +296,8 @@ TEST_F(Sdl, PresentsAtMostOncePerRefresh) {
     SDL_DisplayMode mode{};
     SDL_GetCurrentDisplayMode(0, &mode);
     const double refresh = mode.refresh_rate > 0 ? 1.0 / mode.refresh_rate : 1.0 / 60.0;
-    p->present();
     auto start = std::chrono::steady_clock::now();
+    p->present();
     for (int i = 0; i < 5; ++i) {
         p->frame()[i] = 1;
         p->present();
