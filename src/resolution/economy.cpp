@@ -1,0 +1,202 @@
+// The economic model. Every figure here is rebuilt from scratch from the map
+// and the stored empire fields; nothing is kept between calls.
+//
+// The arithmetic is done in double, but the game's fractional constants are
+// singles (double(0.04f) and so on): the floors at exact boundaries depend on
+// that, e.g. 25 gold earns INT(25 * 0.039999999...) = 0 interest.
+#include "resolution/economy.h"
+
+#include "console/numbers.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A division whose divisor may be zero: gives 0 instead of inf/NaN.
+double quotient(double a, double b) { return b == 0 ? 0.0 : a / b; }
+
+// INT stored into a 32-bit field.
+std::int32_t floorToInt32(double x) { return toInt32(std::floor(x)); }
+
+}  // namespace
+
+void recountAggregates(GameState& s) {
+    const int n = s.empireCount;
+    const int cur = s.currentEmpire;
+    int seaCells = 0;
+    double totalShips = 0;
+    for (int i = 0; i <= n; ++i) {
+        Empire& e = s.emp(i);
+        e.landCount = 0;
+        e.fortCount = 0;
+        e.churchCount = 0;
+        e.universityCount = 0;
+        e.millCount = 0;
+        e.foodCapacity = 0;
+        e.soldiers = 0;
+        e.navalShare = 0;
+        for (int j = 0; j <= n; ++j) s.border[i][j] = 0;
+        totalShips += e.ships;
+    }
+
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            const int o = t.owner;
+            if (o == 0) ++seaCells;
+            Empire& e = s.emp(o);
+            e.landCount = toInt16(double(e.landCount) + 1);
+            e.fortCount = toInt16(double(e.fortCount) + t.forts);
+            e.churchCount = toInt16(double(e.churchCount) + t.churches);
+            e.universityCount = toInt16(double(e.universityCount) + t.universities);
+            e.millCount = toInt16(double(e.millCount) + t.mills);
+            // Rounded after every addition, so fractional food values of
+            // single cells may vanish or grow; the total is not the rounded sum.
+            e.foodCapacity = toInt32(double(e.foodCapacity) + double(s.terrain[static_cast<std::size_t>(t.terrain)].food));
+            e.soldiers = toInt32(double(e.soldiers) + t.army);
+            // Incoming troops always belong to the empire whose turn it is,
+            // whoever owns the cell they are moving into.
+            Empire& mover = s.emp(cur);
+            mover.soldiers = toInt32(double(mover.soldiers) + t.incomingTroops);
+            auto countBorder = [&](int nr, int nc) {
+                std::int16_t& b = s.border[static_cast<std::size_t>(o)][static_cast<std::size_t>(s.cell(nr, nc).owner)];
+                b = toInt16(double(b) + 1);
+            };
+            if (r > 1) countBorder(r - 1, c);
+            if (r < kMapSize) countBorder(r + 1, c);
+            if (c > 1) countBorder(r, c - 1);
+            if (c < kMapSize) countBorder(r, c + 1);
+        }
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        Empire& e = s.emp(i);
+        e.navalShare = (seaCells != 0 && totalShips != 0) ? toSingle(double(e.ships) / totalShips) : 0.0f;
+        e.soldiers = toInt32(double(e.soldiers) + e.troopsAtSea + e.troopsEmbarked);
+        // Only after the share was taken: ships of an empire that has just
+        // lost its last cell still count in the total this once.
+        if (e.landCount == 0) e.ships = 0;
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        Empire& e = s.emp(i);
+        e.tradeArea = 0;
+        for (int o = 1; o <= n; ++o) {
+            if (s.relation[i][o] <= 2) continue;
+            // Partners reached over land count in full; others only as far
+            // as the navy reaches. Relation with oneself is alliance, so an
+            // empire whose cells never touch trades on its own land by sea.
+            if (s.border[i][o] > 0)
+                e.tradeArea = toSingle(double(e.tradeArea) + s.emp(o).landCount);
+            else
+                e.tradeArea = toSingle(double(e.tradeArea) + double(s.emp(o).landCount) * double(e.navalShare));
+        }
+    }
+}
+
+void assignProfessions(GameState& s) {
+    const int n = s.empireCount;
+    for (int i = 1; i <= n; ++i) {
+        Empire& e = s.emp(i);
+        if (e.landCount <= 0) continue;  // a fallen empire keeps its last counts
+        const double p = e.population;
+        const double l = e.landCount;
+        const double f = e.foodCapacity;
+        const double k = s.border[static_cast<std::size_t>(i)][0];
+        const double sh = e.navalShare;
+        const double a = e.science[agriculture];
+        const double ind = e.science[industry];
+        const double tr = e.science[trade];
+        const double w = e.science[sailing];
+
+        e.merchants = floorToInt32(quotient(p * tr * double(e.tradeArea), l * 50));
+        if (e.merchants > p / 5) e.merchants = floorToInt32(p / 5);
+
+        e.workers = floorToInt32(p * ind / 10);
+        if (e.workers > p * 0.5) e.workers = floorToInt32(p * 0.5);
+
+        // A working value of the formula: held as a single.
+        const float rest = toSingle(p - e.soldiers - e.merchants - e.workers);
+        const double farming = f * a;
+        const double fishing = k * (sh + 1) * w;
+
+        e.peasants = floorToInt32(quotient(double(rest) * farming, farming + fishing + double(0.0001f)));
+        if (e.peasants > farming * 80) e.peasants = floorToInt32(farming * 80);
+
+        e.fishers = toInt32(double(rest) - e.peasants);
+        if (e.fishers > fishing * 25) e.fishers = floorToInt32(fishing * 25);
+
+        e.unemployed = toInt32(double(rest) - e.peasants - e.fishers);
+        if (e.unemployed < 0) e.unemployed = 0;
+    }
+}
+
+void computeMorale(GameState& s) {
+    const int n = s.empireCount;
+    for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
+
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            Territory& t = s.cell(r, c);
+            const int o = t.owner;
+            if (o == 0) continue;
+            Empire& e = s.emp(o);
+            const double food = s.terrain[static_cast<std::size_t>(t.terrain)].food;
+            const double pop = e.population;
+            // The cell's share of the people, in proportion to its food. Held
+            // in 32 bits: a large empire's share may well pass 32767.
+            const std::int32_t localPopulation =
+                floorToInt32(quotient(pop * food, double(e.foodCapacity) + double(0.001f)));
+            float churchFactor = toSingle(quotient(double(t.churches) * 20, double(localPopulation) + double(0.001f)));
+            if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
+
+            float m = toSingle((1 - double(e.taxRate) * 2) *
+                               (1 - quotient(double(e.unemployed), pop + double(0.001f))) *
+                               (1 + double(churchFactor)) * (double(e.trust) / 2 + 0.5));
+            t.morale = m;
+            // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
+            if (e.gold < 0) m = toSingle(double(m) + quotient(double(e.gold), pop * 10 + double(0.01f)));
+            if (m > 1) m = 1;
+            if (t.originalOwner != o) m = toSingle(double(m) - double(0.1f));  // occupied land
+            if (m < 0) m = 0;
+            t.morale = m;
+            e.morale = toSingle(double(e.morale) + double(m));
+        }
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        Empire& e = s.emp(i);
+        if (e.landCount == 0)
+            e.morale = 1;
+        else
+            e.morale = toSingle(double(e.morale) / e.landCount);
+    }
+}
+
+const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {
+    const Empire& e = s.emp(i);
+    const PriceTable& p = s.price;
+    const double tax = e.taxRate;
+    const double mor = e.morale;
+    TreasuryFlow& f = s.treasuryFlow;
+
+    // Yields are floored; upkeeps are negated floors of the positive product.
+    f.peasants = floorToInt32(e.peasants * tax * mor * double(e.science[agriculture]) * 4);
+    f.fishers = floorToInt32(e.fishers * tax * mor * double(e.science[sailing]) * 4);
+    f.workers = floorToInt32(e.workers * tax * mor * double(e.science[industry]) * 8);
+    f.merchants = floorToInt32(e.merchants * tax * mor * double(e.science[trade]) * 16);
+    f.mills = toInt32(-std::floor(e.millCount * double(e.science[industry]) * double(p.millUpkeep)));
+    // A debt costs 12 %, floored toward more debt.
+    f.interest = e.gold > 0 ? floorToInt32(e.gold * double(0.04f)) : floorToInt32(e.gold * double(0.12f));
+    f.forts = toInt32(-std::floor(e.fortCount * double(p.fortUpkeep)));
+    f.churches = toInt32(-std::floor(e.churchCount * double(p.churchUpkeep)));
+    f.universities = toInt32(-std::floor(e.universityCount * double(p.universityUpkeep)));
+    f.navy = toInt32(-std::floor(e.ships * double(p.shipUpkeep)));
+    f.army = toInt32(-std::floor(double(e.soldiers) * double(p.armyUpkeep)));
+
+    const std::int64_t total = std::int64_t(f.peasants) + f.fishers + f.workers + f.merchants + f.mills + f.interest +
+                               f.forts + f.churches + f.universities + f.navy + f.army;
+    f.total = toInt32(double(total));
+    return f;
+}
