@@ -1,0 +1,295 @@
+// The map screen: the 15 x 15 map with its cursor, the legend of the command
+// keys, the turn line and treasury, and the panel describing the territory
+// under the cursor. Also the two values derived from the map here: whether the
+// panel may show a territory's details, and every territory's front distance.
+//
+// The screen is never cleared: each part overwrites its area, and the texts
+// carry trailing blanks where a shorter text replaces a longer one.
+#include "flow/flow.h"
+
+#include "console/numbers.h"
+#include "resolution/economy.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The eye on the cursor's cell: black outline, white, brown centre; 16 is
+// transparent.
+constexpr std::array<std::array<int, 12>, 7> kEyeSprite{{
+    {16, 16, 16, 16, 0, 0, 0, 0, 16, 16, 16, 16},
+    {16, 16, 0, 0, 0, 15, 15, 0, 0, 0, 16, 16},
+    {16, 0, 0, 15, 15, 6, 6, 15, 15, 0, 0, 16},
+    {0, 0, 15, 15, 6, 6, 6, 6, 15, 15, 0, 0},
+    {16, 0, 0, 15, 6, 6, 6, 6, 15, 0, 0, 16},
+    {16, 16, 0, 0, 0, 6, 6, 0, 0, 0, 16, 16},
+    {16, 16, 16, 16, 0, 0, 0, 0, 16, 16, 16, 16},
+}};
+
+int terrainColour(const GameState& s, int t) {
+    return toInt16(double(s.terrain[static_cast<std::size_t>(t)].colour));
+}
+
+int empireColour(const GameState& s, int e) { return s.empireColour[static_cast<std::size_t>(e)]; }
+
+void drawLegend(Game& g) {
+    Console& con = g.console;
+    static constexpr const char* kLines[] = {
+        "Empires",
+        "-------",
+        "i = Information",
+        "t = Treasury",
+        "s = Science",
+        "d = Diplomacy",
+        "",
+        "Territories",
+        "-----------",
+        "Examine: numbers",
+        "Move army: arrows",
+        "Build:",
+        " f = Fort",
+        " c = Church",
+        " u = University",
+        " m = Mills, Mines",
+        "      Mints...",
+        " a = Army",
+        " n = Navy",
+        "Sell/Destroy:",
+        " F, C, U, M, A, N",
+        "",
+        "Military unit size:         + = increase,  - = decrease",
+    };
+    con.setColour(7);
+    con.locate(5, 1);
+    for (const char* line : kLines) con.printText(line);
+    con.printText("E = End turn,   g = save Game,   h = Help,   Q = Quit", End::Stay);
+    con.setColour(14);
+    con.printText("     Gold:", End::Stay);
+    con.printNumber(g.state.emp(g.state.currentEmpire).gold);
+    con.printText("  ");
+}
+
+void drawTerritoryPanel(Game& g) {
+    Console& con = g.console;
+    const GameState& s = g.state;
+    const int cur = s.currentEmpire;
+    const Territory& cell = s.cell(s.cursorRow, s.cursorColumn);
+    const int o = cell.owner;
+    const int orig = cell.originalOwner;
+    const int t = cell.terrain;
+    const TerrainType& terrain = s.terrain[static_cast<std::size_t>(t)];
+    const Empire& curEmpire = s.emp(cur);
+    const bool visible = s.detailsVisible == 1;
+
+    auto line = [&](int row, int column, std::string_view text, End end = End::NextLine) {
+        con.locate(row, column);
+        con.printText(text, end);
+    };
+
+    con.setColour(7);
+    line(5, 59, "Territory info");
+    line(6, 59, "--------------");
+    line(7, 59, "Location:", End::Stay);
+    con.printNumber(s.cursorColumn);
+    con.printNumber(s.cursorRow);
+    con.printText("    ");
+
+    if (t != 0) {
+        con.setColour(empireColour(s, o));
+        line(8, 59, "Province of...");
+        line(9, 61, s.emp(o).name);
+        con.setColour(empireColour(s, orig));
+        line(10, 59, "Original owner:");
+        line(11, 61, s.emp(orig).name);
+    }
+
+    con.setColour(terrainColour(s, t));
+    line(12, 59, "Terrain: ", End::Stay);
+    con.printText(terrain.name);
+    if (t != 0) {
+        line(13, 61, "food:", End::Stay);
+        con.printNumber(terrain.food, End::NextLine);
+        line(14, 61, "resources:", End::Stay);
+        con.printNumber(terrain.resources, End::NextLine);
+        line(15, 61, "defence bonus:", End::Stay);
+        // A single times a whole number: the product is shown as a single.
+        con.printNumber(toSingle(double(terrain.defenceBonus) * 100));
+        con.printText("%");
+
+        auto detail = [&](int row, std::string_view label, std::int16_t value) {
+            line(row, 59, label, End::Stay);
+            if (visible) con.printNumber(value);
+            con.printText("");
+        };
+        con.setColour(empireColour(s, o));
+        detail(16, "Forts:", cell.forts);
+        detail(17, "Churches:", cell.churches);
+        detail(18, "Universities:", cell.universities);
+        detail(19, "Mills, etc.:", cell.mills);
+    }
+
+    if (o != 0) {
+        // The colour stays the owner's, from the building rows.
+        line(20, 59, "Army:", End::Stay);
+        if (visible) con.printNumber(cell.army);
+        con.printText("");
+    } else {
+        con.setColour(empireColour(s, cur));
+        line(20, 59, "Army:", End::Stay);
+        con.printNumber(curEmpire.troopsAtSea, End::NextLine);
+    }
+
+    line(21, 59, "Morale:", End::Stay);
+    if (visible) {
+        con.printNumber(toInt32(std::floor(double(cell.morale) * 100 + 0.5)));
+        con.printText("%   ", End::Stay);
+    }
+    con.printText("");
+
+    con.setColour(empireColour(s, cur));
+    if (o == cur) {
+        line(22, 59, "Reinforcement:", End::Stay);
+        con.printNumber(cell.incomingTroops, End::NextLine);
+    } else if (o != 0) {
+        line(22, 59, "Attackers:", End::Stay);
+        con.printNumber(cell.incomingTroops, End::NextLine);
+    } else {
+        line(22, 59, "Just embarked:", End::Stay);
+        con.printNumber(curEmpire.troopsEmbarked, End::NextLine);
+    }
+
+    if (t == 0) {
+        line(23, 59, "Navy:", End::Stay);
+        con.printNumber(curEmpire.ships);
+        con.printText("   ");
+    } else {
+        // Row 23 lies partly below the wiped panel area: erase the navy line.
+        line(23, 59, "                   ");
+    }
+}
+
+}  // namespace
+
+void drawMap(Game& g) {
+    Console& con = g.console;
+    const GameState& s = g.state;
+    for (int row = 1; row <= kMapSize; ++row) {
+        for (int column = 1; column <= kMapSize; ++column) {
+            const Territory& cell = s.cell(row, column);
+            const int x = 20 * column;
+            const int y = 20 * row;
+            con.drawLine(x + 130, y + 80, x + 150, y + 100, 0, Shape::Box);
+            con.drawLine(x + 131, y + 81, x + 149, y + 99, terrainColour(s, cell.terrain), Shape::FilledBox);
+            if (cell.owner != 0) {
+                // The owner's flag in the lower right corner.
+                con.drawLine(x + 145, y + 95, x + 150, y + 100, 0, Shape::Box);
+                con.drawLine(x + 146, y + 96, x + 150, y + 100, empireColour(s, cell.owner), Shape::FilledBox);
+            }
+        }
+    }
+}
+
+void drawMapScreen(Game& g) {
+    Console& con = g.console;
+    GameState& s = g.state;
+    const int cur = s.currentEmpire;
+
+    con.locate(1, 1);
+    drawScreenHeader(g);
+
+    updateDetailsVisible(s);
+    computeMorale(s);
+    drawMap(g);
+
+    con.drawLine(450, 100, 640, 360, 0, Shape::FilledBox);  // wipes the panel
+
+    // The cursor: a black ring one pixel outside the cell's frame, and the eye.
+    const int cx = 20 * s.cursorColumn;
+    const int cy = 20 * s.cursorRow;
+    con.drawLine(cx + 129, cy + 79, cx + 151, cy + 101, 0, Shape::Box);
+    for (int r = 1; r <= 7; ++r)
+        for (int c = 1; c <= 12; ++c) {
+            const int v = kEyeSprite[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+            if (v < 16) con.plot(cx + 134 + c, cy + 83 + r, v);
+        }
+
+    con.drawLine(455, 380, 639, 404, 7, Shape::Box);  // frame of the message line
+
+    con.locate(5, 29);
+    con.setColour(empireColour(s, cur));
+    con.printText(s.emp(cur).name, End::Stay);
+    con.printText("'s turn:", End::Stay);
+    con.printNumber(s.turn, End::NextLine);
+
+    drawLegend(g);
+    drawTerritoryPanel(g);
+
+    con.setColour(7);
+    con.locate(25, 59);
+    con.printText(s.message);
+
+    // The unit size stands in grey while it is 1, in the empire's colour above.
+    con.locate(27, 20);
+    if (s.unitSizeIndex > 1) con.setColour(empireColour(s, cur));
+    con.printNumber(s.unitSizeSteps[static_cast<std::size_t>(s.unitSizeIndex)]);
+    con.printText(" ");
+    con.setColour(7);
+}
+
+void updateDetailsVisible(GameState& s) {
+    const int r = s.cursorRow;
+    const int c = s.cursorColumn;
+    const int cur = s.currentEmpire;
+    const int o = s.cell(r, c).owner;
+    s.detailsVisible = 0;
+    if (s.infoLevel[static_cast<std::size_t>(o)] == 2) s.detailsVisible = 1;
+    // A territory next to one of the player's own can be examined in detail.
+    if (r > 1 && s.cell(r - 1, c).owner == cur) s.detailsVisible = 1;
+    if (r < kMapSize && s.cell(r + 1, c).owner == cur) s.detailsVisible = 1;
+    if (c > 1 && s.cell(r, c - 1).owner == cur) s.detailsVisible = 1;
+    if (c < kMapSize && s.cell(r, c + 1).owner == cur) s.detailsVisible = 1;
+    if (o == 0) s.detailsVisible = 0;
+}
+
+void computeFrontDistance(GameState& s) {
+    // Seeds: a war front 0, a coast or a neutral neighbour 1, a trade partner
+    // 2, a friend 3, an ally 4; the sea itself 0.
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const int o = s.cell(r, c).owner;
+            int d = o != 0 ? 99 : 0;
+            auto seed = [&](int nr, int nc) {
+                const int n = s.cell(nr, nc).owner;
+                if (n == 0 && d > 1) d = 1;
+                if (n != 0 && o != 0) {
+                    const int limit = s.relation[static_cast<std::size_t>(n)][static_cast<std::size_t>(o)] - 1;
+                    if (d > limit) d = limit;
+                }
+            };
+            if (r > 1) seed(r - 1, c);
+            if (r < kMapSize) seed(r + 1, c);
+            if (c > 1) seed(r, c - 1);
+            if (c < kMapSize) seed(r, c + 1);
+            s.cell(r, c).frontDistance = static_cast<std::int16_t>(d);
+        }
+    }
+    // Nine sweeps in place: a change is seen by the cells after it in the
+    // same sweep, so distances run further down and right than up and left.
+    for (int sweep = 1; sweep <= 9; ++sweep) {
+        for (int r = 1; r <= kMapSize; ++r) {
+            for (int c = 1; c <= kMapSize; ++c) {
+                std::int16_t& d = s.cell(r, c).frontDistance;
+                auto relax = [&](int nr, int nc) {
+                    const int via = s.cell(nr, nc).frontDistance + 1;
+                    if (via < d) d = static_cast<std::int16_t>(via);
+                };
+                if (r > 1) relax(r - 1, c);
+                if (r < kMapSize) relax(r + 1, c);
+                if (c > 1) relax(r, c - 1);
+                if (c < kMapSize) relax(r, c + 1);
+            }
+        }
+    }
+}
