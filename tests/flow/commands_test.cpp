@@ -24,7 +24,12 @@ struct Commands : ::testing::Test {
     Game game{machine.console};
     GameState& s = game.state;
 
+    // The message line as the last command left it, taken just before the
+    // next key (the final "E" blanks the message again).
+    std::string message;
+
     Commands() {
+        machine.platform.onBeforeKey([this](std::size_t) { message = s.message; });
         s = fixture::makeState(2);
         ownBlock(s, 5, 5, 7, 7, 1);
         ownBlock(s, 5, 8, 7, 8, 2);
@@ -116,17 +121,17 @@ TEST_F(Commands, EmbarkingNeedsFreeShips) {
     cursor(5, 6);
     unitSize(2);
     play("\\x00H");  // up: the sea
-    EXPECT_EQ(s.message, "Not enough ships.   ");
+    EXPECT_EQ(message, "Not enough ships.   ");
     EXPECT_EQ(at(5, 6).army, 5);
     EXPECT_EQ(me().troopsEmbarked, 0);
     unitSize(1);
     play("\\x00H");
     EXPECT_EQ(at(5, 6).army, 4);
     EXPECT_EQ(me().troopsEmbarked, 1);
-    EXPECT_EQ(s.message, kBlank20);
+    EXPECT_EQ(message, kBlank20);
     // Every ship carries troops now: none can be sold.
     play("8\nN");
-    EXPECT_EQ(s.message, "Disembark first.    ");
+    EXPECT_EQ(message, "Disembark first.    ");
     EXPECT_EQ(me().ships, 3);
 }
 
@@ -168,8 +173,8 @@ TEST_F(Commands, BuildingCostsAndMessages) {
         play(c.key);
         EXPECT_EQ(at(6, 6).*c.count, 1) << c.key;
         EXPECT_EQ(me().gold, 300 - c.cost) << c.key;
-        EXPECT_EQ(s.message, c.message) << c.key;
-        EXPECT_EQ(testsupport::screenText(machine.console, 25, 59, 58 + int(s.message.size())), s.message);
+        EXPECT_EQ(message, c.message) << c.key;
+        EXPECT_EQ(testsupport::screenText(machine.console, 25, 59, 58 + int(message.size())), message);
     }
 }
 
@@ -178,7 +183,7 @@ TEST_F(Commands, BuildingOnForeignCellOrSeaDoesNothing) {
         cursor(6, column);
         const GameState before = s;
         play("f\nc\nu\nm\na\nF\nC\nU\nM\nA");
-        EXPECT_EQ(s.message, kBlank20) << column;
+        EXPECT_EQ(message, kBlank20) << column;
         EXPECT_EQ(me().gold, before.emp(1).gold);
         EXPECT_EQ(at(6, column).forts, 0);
         EXPECT_EQ(at(6, column).incomingTroops, 0);
@@ -190,7 +195,7 @@ TEST_F(Commands, MillsUpToTheResources) {
     EXPECT_EQ(at(6, 6).mills, 2);
     EXPECT_EQ(me().gold, 1000 - 400);
     play("m");
-    EXPECT_EQ(s.message, "No more resources.  ");
+    EXPECT_EQ(message, "No more resources.  ");
     EXPECT_EQ(at(6, 6).mills, 2);
     EXPECT_EQ(me().gold, 600);
 }
@@ -200,16 +205,16 @@ TEST_F(Commands, RaisingArmies) {
     play("a");
     EXPECT_EQ(at(6, 6).incomingTroops, 5);
     EXPECT_EQ(me().gold, 1000 - 750);
-    EXPECT_EQ(s.message, "Cost: 750     ");
+    EXPECT_EQ(message, "Cost: 750     ");
     // The soldiers are counted before the new units: 9999 of 10000 may
     // still raise 100.
     at(5, 5).army = 9994;
     unitSize(7);
     play("a");
     EXPECT_EQ(at(6, 6).incomingTroops, 105);
-    EXPECT_EQ(s.message, "Cost: 15000     ");
+    EXPECT_EQ(message, "Cost: 15000     ");
     play("a");
-    EXPECT_EQ(s.message, "No more people!     ");
+    EXPECT_EQ(message, "No more people!     ");
     EXPECT_EQ(at(6, 6).incomingTroops, 105);
 }
 
@@ -220,11 +225,11 @@ TEST_F(Commands, ShipsBoughtAndSoldOnTheSea) {
     play("n");
     EXPECT_EQ(me().ships, 100);
     EXPECT_EQ(me().gold, 500 - 20000);
-    EXPECT_EQ(s.message, "Cost: 20000     ");
+    EXPECT_EQ(message, "Cost: 20000     ");
     play("N");
     EXPECT_EQ(me().ships, 99);
     EXPECT_EQ(me().gold, 500 - 20000 + 180);
-    EXPECT_EQ(s.message, "Income: 180          ");
+    EXPECT_EQ(message, "Income: 180          ");
     // Not on land.
     cursor(6, 6);
     play("n\nN");
@@ -233,7 +238,7 @@ TEST_F(Commands, ShipsBoughtAndSoldOnTheSea) {
     me().ships = 0;
     cursor(2, 2);
     play("N");
-    EXPECT_EQ(s.message, kBlank20);
+    EXPECT_EQ(message, kBlank20);
 }
 
 TEST_F(Commands, SellingOneItemPerKey) {
@@ -254,11 +259,11 @@ TEST_F(Commands, SellingOneItemPerKey) {
         play(c.key);
         EXPECT_EQ(at(6, 6).*c.count, 59) << c.key;
         EXPECT_EQ(me().gold, c.income) << c.key;
-        EXPECT_EQ(s.message, "Income:" + std::string(" ") + std::to_string(c.income) + "          ") << c.key;
+        EXPECT_EQ(message, "Income:" + std::string(" ") + std::to_string(c.income) + "          ") << c.key;
         at(6, 6).*c.count = 0;
         play(c.key);
         EXPECT_EQ(me().gold, c.income) << c.key << " with nothing to sell";
-        EXPECT_EQ(s.message, kBlank20) << c.key;
+        EXPECT_EQ(message, kBlank20) << c.key;
     }
 }
 
@@ -273,11 +278,11 @@ TEST_F(Commands, UnitSizeStopsAtTheEnds) {
 
 TEST_F(Commands, ReminderKeysAndLeavingTheScreen) {
     play("e");
-    EXPECT_EQ(s.message, "'E' instead of 'e'. ");
+    EXPECT_EQ(message, "'E' instead of 'e'. ");
     play("q");
-    EXPECT_EQ(s.message, "'Q' instead of 'q'. ");
+    EXPECT_EQ(message, "'Q' instead of 'q'. ");
     play("x");
-    EXPECT_EQ(s.message, kBlank20);
+    EXPECT_EQ(message, kBlank20);
     machine.platform.pushKeys({"q", "Q"});
     EXPECT_EQ(runMapScreen(game), MapExit::Quit);
     EXPECT_EQ(play(""), MapExit::EndTurn);
@@ -315,7 +320,7 @@ TEST_F(Commands, SaveFromTheMapScreen) {
     testsupport::ScratchDirectory dir;
     play("g");
     EXPECT_TRUE(dir.exists("save1.scn"));
-    EXPECT_EQ(s.message, "Saved as: save1.scn");
+    EXPECT_EQ(message, "Saved as: save1.scn");
     EXPECT_EQ(s.saveCounter, 2);
 }
 

@@ -1,6 +1,7 @@
 // The map screen as the player sees it: text read back from the pixels of the
 // headless screen, and pixel checks of the map, the cursor and the flags.
 #include "flow/flow.h"
+#include "resolution/economy.h"
 #include "support/runner.h"
 #include "support/screen.h"
 #include "support/state_builder.h"
@@ -59,8 +60,12 @@ TEST_F(MapScreen, LegendTurnLineAndGold) {
     };
     for (int i = 0; i < 22; ++i) {
         const std::string expected = legend[i];
-        EXPECT_EQ(text(5 + i, 1, 20), expected + std::string(20 - expected.size(), ' ')) << "row " << 5 + i;
-        if (!expected.empty()) EXPECT_EQ(cellColour(machine.console, 5 + i, 1), 7);
+        // Columns 19 on belong to the map.
+        EXPECT_EQ(text(5 + i, 1, 18), expected + std::string(18 - expected.size(), ' ')) << "row " << 5 + i;
+        if (!expected.empty()) {
+            const int first = static_cast<int>(expected.find_first_not_of(' ')) + 1;
+            EXPECT_EQ(cellColour(machine.console, 5 + i, first), 7) << "row " << 5 + i;
+        }
     }
     std::string unitLine = "Military unit size:         + = increase,  - = decrease";
     unitLine.replace(19, 4, " 1  ");  // the unit size is printed over the blanks
@@ -89,6 +94,7 @@ TEST_F(MapScreen, OwnLandCellShowsEverything) {
     c.mills = 1;
     c.army = 40;
     c.incomingTroops = 5;
+    recountAggregates(s);  // as at the start of the turn: the food capacity
     drawMapScreen(game);
     EXPECT_EQ(panel(8), "Province of...");
     EXPECT_EQ(panel(9), "  Albion");
