@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 // --- Stores ------------------------------------------------------------------
@@ -41,9 +42,10 @@ namespace {
 
 std::string integerText(std::int64_t x) {
     char buf[24];
-    // The sign position: a blank for non-negative values.
-    const int n = std::snprintf(buf, sizeof buf, x < 0 ? "%lld" : " %lld", static_cast<long long>(x));
-    return std::string(buf, static_cast<std::size_t>(n));
+    buf[0] = ' ';  // the sign position: a blank for non-negative values
+    char* begin = x < 0 ? buf : buf + 1;
+    char* end = std::to_chars(begin, buf + sizeof buf, x).ptr;
+    return std::string(buf, end);
 }
 
 // Lays out significant digits `digits` (no trailing zeros) of a value
@@ -88,32 +90,44 @@ std::string nonFiniteText(double x) {
 }
 
 // Shortest %.{p}e, p = 1..maxDigits, that reads back to x (else maxDigits),
-// split into its significant digits and decimal exponent.
+// split into its significant digits and decimal exponent. No p below the
+// digit count of the shortest round-trip form can read back, so the search
+// starts there (usually where it ends too).
 template <typename Real>
 std::string formatReal(Real x, int maxDigits, char expLetter) {
     if (!std::isfinite(x)) return nonFiniteText(x);
     if (x == 0) return " 0";  // also negative zero
     const bool negative = x < 0;
     const Real a = negative ? -x : x;
-    char buf[48];
+    char buf[64];
+    auto sigDigits = [&buf](const char* end) {
+        int n = 0;
+        for (const char* p = buf; p < end && *p != 'e'; ++p) n += (*p >= '0' && *p <= '9');
+        return n;
+    };
+    char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
     int used = maxDigits;
-    for (int p = 1; p <= maxDigits; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p - 1, static_cast<double>(a));
-        Real back;
-        if constexpr (sizeof(Real) == sizeof(float)) back = std::strtof(buf, nullptr);
-        else back = std::strtod(buf, nullptr);
+    for (int p = std::min(sigDigits(end), maxDigits); p < maxDigits; ++p) {
+        end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, p - 1).ptr;
+        Real back{};
+        std::from_chars(buf, end, back);
         if (back == a) {
             used = p;
             break;
         }
     }
-    std::snprintf(buf, sizeof buf, "%.*e", used - 1, static_cast<double>(a));
+    end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, used - 1).ptr;
     // buf: d[.ddd]e±xx
     std::string digits;
-    const char* s = buf;
-    for (; *s && *s != 'e'; ++s)
-        if (*s >= '0' && *s <= '9') digits += *s;
-    const int exp10 = *s == 'e' ? std::atoi(s + 1) : 0;
+    const char* q = buf;
+    for (; q < end && *q != 'e'; ++q)
+        if (*q >= '0' && *q <= '9') digits += *q;
+    int exp10 = 0;
+    if (q < end) {
+        ++q;
+        if (q < end && *q == '+') ++q;
+        std::from_chars(q, end, exp10);
+    }
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     return layout(negative, digits, exp10, maxDigits, expLetter);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 
 namespace {
@@ -104,6 +108,58 @@ TEST(NumberText, Doubles) {
         {12345678.0, " 12345678"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.x), c.text) << c.x;
+}
+
+// The rule written out the slow, obvious way: the shortest %.{p}e that reads
+// back, then fixed or exponent layout.
+std::string referenceSingleText(float x) {
+    if (x == 0) return " 0";
+    char buf[64];
+    int used = 7;
+    for (int p = 1; p <= 7; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*e", p - 1, double(std::fabs(x)));
+        if (std::strtof(buf, nullptr) == std::fabs(x)) {
+            used = p;
+            break;
+        }
+    }
+    std::snprintf(buf, sizeof buf, "%.*e", used - 1, double(std::fabs(x)));
+    std::string digits;
+    const char* e = buf;
+    for (; *e != 'e'; ++e)
+        if (*e != '.') digits += *e;
+    const int exp10 = std::atoi(e + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int n = int(digits.size());
+    std::string out = x < 0 ? "-" : " ";
+    if (exp10 >= 0 && std::max(exp10 + 1, n) <= 7) {
+        out.append(digits, 0, std::size_t(std::min(n, exp10 + 1)));
+        out.append(std::size_t(std::max(0, exp10 + 1 - n)), '0');
+        if (n > exp10 + 1) out.append(1, '.').append(digits, std::size_t(exp10 + 1));
+    } else if (exp10 < 0 && -exp10 - 1 + n <= 7) {
+        out.append(1, '.').append(std::size_t(-exp10 - 1), '0').append(digits);
+    } else {
+        out.append(1, digits[0]);
+        if (n > 1) out.append(1, '.').append(digits, 1);
+        std::snprintf(buf, sizeof buf, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
+        out += buf;
+    }
+    return out;
+}
+
+TEST(NumberText, SinglesAgreeWithTheRuleOverManyValues) {
+    std::mt19937 gen(12345);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    int checked = 0;
+    while (checked < 20000) {
+        const std::uint32_t b = bits(gen);
+        float x;
+        std::memcpy(&x, &b, sizeof x);
+        if (!std::isfinite(x)) continue;
+        ++checked;
+        ASSERT_EQ(formatNumber(x), referenceSingleText(x)) << std::hexfloat << x;
+    }
+    for (float x : {0.1f, 1.5f, 100.25f, 0.001f, 65536.0f, 1e-5f, 3.0e-45f, 8388608.5f}) EXPECT_EQ(formatNumber(x), referenceSingleText(x));
 }
 
 TEST(NumberText, PrintUsingPicture) {
