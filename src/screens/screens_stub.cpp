@@ -2,12 +2,6 @@
 // stand-in here when the real screen lands. Each waits for one key.
 #include "screens/screens.h"
 
-void showScienceScreen(Game& game) { game.console.waitKey(); }
-void showTreasuryScreen(Game& game) { game.console.waitKey(); }
-void showDiplomacyScreen(Game& game) { game.console.waitKey(); }
-void computeSpyCosts(Game&) {}
-void showStatisticsScreen(Game& game) { game.console.waitKey(); }
-void showHelp(Game& game) { game.console.waitKey(); }
 CycleStep runSpectatorMode(Game& game) {
     game.console.waitKey();
     return CycleStep::ClosingQuestion;

@@ -1,0 +1,33 @@
+// Small helpers shared by the information screens.
+#pragma once
+
+#include "console/console.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace screens {
+
+// Polls the keyboard until a key arrives and returns it (the screens compare
+// keys as exact strings, extended keys included).
+inline std::string awaitKey(Console& console) {
+    std::string key;
+    while ((key = console.readKey()).empty()) {
+    }
+    return key;
+}
+
+// A fraction shown as the nearest whole percent: INT(x × 100 + 0.5).
+inline std::int32_t percent(float fraction) {
+    double p = std::floor(double(fraction) * 100 + 0.5);
+    if (std::isnan(p)) return 0;
+    if (p > 2147483647.0) return INT32_MAX;
+    if (p < -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(p);
+}
+
+// The first column of empire e's column on the per-empire tables.
+inline int empireColumn(int e) { return 8 * e + 1; }
+
+}  // namespace screens
