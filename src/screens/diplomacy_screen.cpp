@@ -2,6 +2,7 @@
 // what it knows of each empire, and spying to learn more.
 #include "console/numbers.h"
 #include "resolution/economy.h"
+#include "screens/info_screens.h"
 #include "screens/screen_keys.h"
 #include "screens/screens.h"
 
@@ -42,6 +43,8 @@ const char* infoWord(int level) {
 // so this is exact, except for a price held at the 16-bit limit (32767),
 // where the player pays the 16383 he was shown.
 std::int32_t halfPrice(std::int16_t price) { return static_cast<std::int32_t>(std::floor(price / 2.0)); }
+
+}  // namespace
 
 void drawDiplomacyScreen(Game& game, int target) {
     Console& con = game.console;
@@ -125,8 +128,6 @@ void drawDiplomacyScreen(Game& game, int target) {
     }
     con.printText("", End::NextLine);
 }
-
-}  // namespace
 
 void computeSpyCosts(Game& game) {
     GameState& st = game.state;

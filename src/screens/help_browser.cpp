@@ -2,6 +2,7 @@
 // Nothing is cached; every page reads its file again from the start.
 #include "console/numbers.h"
 #include "console/textfile.h"
+#include "screens/info_screens.h"
 #include "screens/screen_keys.h"
 #include "screens/screens.h"
 
@@ -12,8 +13,9 @@ namespace {
 constexpr const char* kHelpFiles[] = {"about.hlp", "how.hlp",  "money.hlp",    "jobs.hlp",
                                       "science.hlp", "dipl.hlp", "military.hlp", "other.hlp"};
 
-// The menu; returns the chosen entry 1..9.
-int chooseFromMenu(Game& game) {
+}  // namespace
+
+void drawHelpMenu(Game& game) {
     Console& con = game.console;
     con.clearScreen();
     drawScreenHeader(game);
@@ -25,6 +27,14 @@ int chooseFromMenu(Game& game) {
           "5 - Science and development", "6 - Diplomacy", "7 - Military and war",
           "8 - Other things to know...", "9 - Back to the game"})
         con.printText(line, End::NextLine);
+}
+
+namespace {
+
+// The menu; returns the chosen entry 1..9.
+int chooseFromMenu(Game& game) {
+    Console& con = game.console;
+    drawHelpMenu(game);
     // A key counts by the number it reads as: a digit gives its digit, any
     // other key (and "0") gives 0 and is passed over.
     for (;;) {
@@ -43,7 +53,9 @@ float countLines(const std::string& file) {
     return lines;
 }
 
-void drawPage(Game& game, const std::string& file, float firstLine, float lastLine) {
+}  // namespace
+
+void drawHelpPage(Game& game, const std::string& file, float firstLine, float lastLine) {
     Console& con = game.console;
     con.clearScreen();
     con.locate(1, 1);
@@ -63,13 +75,15 @@ void drawPage(Game& game, const std::string& file, float firstLine, float lastLi
                  Shape::Line);
 }
 
+namespace {
+
 // Shows one help file until Escape.
 void viewFile(Game& game, const std::string& file) {
     const float lineCount = countLines(file);
     float firstLine = 1;
     float lastLine = 25;
     for (;;) {
-        drawPage(game, file, firstLine, lastLine);
+        drawHelpPage(game, file, firstLine, lastLine);
         for (;;) {
             const std::string key = screens::awaitKey(game.console);
             if (key == std::string("\0H", 2)) {

@@ -1,6 +1,7 @@
 // The science screen: everybody's known science levels as figures and bars,
 // and this turn's research spending of the current empire.
 #include "console/numbers.h"
+#include "screens/info_screens.h"
 #include "screens/screen_keys.h"
 #include "screens/screens.h"
 
@@ -14,6 +15,8 @@ std::int32_t maxSpending(const GameState& state, int s) {
     double level = state.emp(state.currentEmpire).science[static_cast<std::size_t>(s)];
     return toInt32(std::floor(level * level * level * 1000));
 }
+
+}  // namespace
 
 void drawScienceScreen(Game& game) {
     Console& con = game.console;
@@ -94,8 +97,6 @@ void drawScienceScreen(Game& game) {
         }
     }
 }
-
-}  // namespace
 
 void showScienceScreen(Game& game) {
     GameState& st = game.state;

@@ -1,6 +1,7 @@
 // The statistics screen: a read-only comparison of the empires. Land and trust
 // are public; everything else only of empires the current player knows.
 #include "resolution/economy.h"
+#include "screens/info_screens.h"
 #include "screens/screen_keys.h"
 #include "screens/screens.h"
 
@@ -21,7 +22,7 @@ Figure share(float v, bool isPublic = false) { return {Figure::Percent, 0, v, is
 
 }  // namespace
 
-void showStatisticsScreen(Game& game) {
+void drawStatisticsScreen(Game& game) {
     Console& con = game.console;
     GameState& st = game.state;
 
@@ -90,6 +91,10 @@ void showStatisticsScreen(Game& game) {
         }
     }
     con.setColour(7);
-    con.waitKey();
-    con.clearScreen();
+}
+
+void showStatisticsScreen(Game& game) {
+    drawStatisticsScreen(game);
+    game.console.waitKey();
+    game.console.clearScreen();
 }

@@ -2,10 +2,9 @@
 // current empire's tax rate, which the player sets here a point at a time.
 #include "console/numbers.h"
 #include "resolution/economy.h"
+#include "screens/info_screens.h"
 #include "screens/screen_keys.h"
 #include "screens/screens.h"
-
-namespace {
 
 void drawTreasuryScreen(Game& game) {
     Console& con = game.console;
@@ -56,8 +55,6 @@ void drawTreasuryScreen(Game& game) {
     }
     con.setColour(7);
 }
-
-}  // namespace
 
 void showTreasuryScreen(Game& game) {
     for (;;) {
