@@ -157,7 +157,7 @@ TEST_F(DiplomacyScreen, TargetStartsAtOneAndDigitsAboveTheEmpiresAreIgnored) {
 }
 
 TEST_F(DiplomacyScreen, OtherKeysLeave) {
-    for (const std::string key : {"a", "G", "F", kUp, kEscape, "\r"}) {
+    for (const std::string& key : std::vector<std::string>{"a", "G", "F", kUp, kEscape, "\r"}) {
         game.state.emp(1).gold = 1000;
         keys({"2", key});
         showDiplomacyScreen(game);

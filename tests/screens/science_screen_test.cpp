@@ -83,7 +83,7 @@ TEST_F(ScienceScreen, LineTurnsRedAtExactlyTheMaximum) {
 }
 
 TEST_F(ScienceScreen, OtherKeysLeaveWithoutSpending) {
-    for (const std::string key : {"0", "7", "g", "A", "F", kUp, kEscape, "\r"}) {
+    for (const std::string& key : std::vector<std::string>{"0", "7", "g", "A", "F", kUp, kEscape, "\r"}) {
         game.state.investment = {};
         game.state.emp(1).gold = 1000;
         keys({key});

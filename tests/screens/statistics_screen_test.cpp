@@ -102,7 +102,7 @@ TEST_F(StatisticsScreen, AnEliminatedEmpireKeepsItsColumn) {
 }
 
 TEST_F(StatisticsScreen, AnyKeyLeaves) {
-    for (const std::string key : {kUp, "s", kEscape}) {
+    for (const std::string& key : std::vector<std::string>{kUp, "s", kEscape}) {
         keys({key});
         showStatisticsScreen(game);
         EXPECT_EQ(platform.keysLeft(), 0u);

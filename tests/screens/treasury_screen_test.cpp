@@ -104,7 +104,7 @@ TEST_F(TreasuryScreen, EachPressMovesTheShownRateByOnePoint) {
 }
 
 TEST_F(TreasuryScreen, OtherKeysLeaveTheRateAlone) {
-    for (const std::string key : {kUp, kLeft, "a", "x", "\r", kEscape}) {
+    for (const std::string& key : std::vector<std::string>{kUp, kLeft, "a", "x", "\r", kEscape}) {
         game.state.emp(1).taxRate = 0.2f;
         keys({key});
         showTreasuryScreen(game);
