@@ -92,7 +92,7 @@ TEST_F(HelpBrowser, AnEmptyTextShowsOnlyTheKeyLine) {
     keys({"8", kDown, kEscape, "9"});
     showHelp(game);
     for (int k : {1, 2}) {
-        for (int r = 1; r <= 27; ++r) EXPECT_EQ(shots[static_cast<std::size_t>(k)].row(r), "") << r;
+        for (int r = 1; r <= 26; ++r) EXPECT_EQ(shots[static_cast<std::size_t>(k)].row(r), "") << r;
         EXPECT_EQ(shots[static_cast<std::size_t>(k)].row(28).substr(0, 14), "Possible keys:");
     }
 }

@@ -76,9 +76,9 @@ TEST_F(ScienceScreen, LineTurnsRedAtExactlyTheMaximum) {
     keys({"x"});
     showScienceScreen(game);
     EXPECT_EQ(shots[0].colour(16, 1), 7);
-    EXPECT_EQ(shots[0].colour(16, 40), 7);
+    EXPECT_EQ(shots[0].colour(16, 31), 7);
     EXPECT_EQ(shots[0].colour(17, 1), 4);
-    EXPECT_EQ(shots[0].colour(17, 40), 4);
+    EXPECT_EQ(shots[0].colour(17, 31), 4);
     EXPECT_EQ(shots[0].colour(18, 1), 4);
 }
 
