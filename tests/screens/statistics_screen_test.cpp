@@ -23,6 +23,8 @@ TEST_F(StatisticsScreen, FullColumnsForKnownEmpiresLandAndTrustForAll) {
     s.emp(2).gold = -300;
     s.cell(2, 1).forts = 2;
     s.cell(2, 2).churches = 3;
+    s.emp(1).fortCount = 2;  // as the recount finds them
+    s.emp(1).churchCount = 3;
     keys({"x"});
     showStatisticsScreen(game);
     const Snapshot& shot = shots.at(0);
