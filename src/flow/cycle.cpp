@@ -44,6 +44,9 @@ void startNewGame(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
     initNewGame(s);
+    // A spectator's "next turn" belongs to the game it was given in: a new
+    // game must not run on unwatched until it passes the old turn number.
+    s.spectatorStopTurn = 0;
     // The screen as freshly opened: the default text colour.
     con.setColour(7);
     con.clearScreen();
