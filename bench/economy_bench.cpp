@@ -75,6 +75,26 @@ void BM_EconomyOperations(benchmark::State& state) {
 }
 BENCHMARK(BM_EconomyOperations);
 
+void BM_Recount(benchmark::State& state) {
+    GameState s = defaultScenario();
+    for (auto _ : state) {
+        recountAggregates(s);
+        benchmark::DoNotOptimize(s.emp(1).tradeArea);
+    }
+}
+BENCHMARK(BM_Recount);
+
+void BM_Morale(benchmark::State& state) {
+    GameState s = defaultScenario();
+    recountAggregates(s);
+    assignProfessions(s);
+    for (auto _ : state) {
+        computeMorale(s);
+        benchmark::DoNotOptimize(s.emp(1).morale);
+    }
+}
+BENCHMARK(BM_Morale);
+
 void BM_MapScreenRedraw(benchmark::State& state) {
     platform::HeadlessPlatform machine;
     Console console(machine);

@@ -19,6 +19,18 @@ double quotient(double a, double b) { return b == 0 ? 0.0 : a / b; }
 // INT stored into a 32-bit field.
 std::int32_t floorToInt32(double x) { return toInt32(std::floor(x)); }
 
+// Whole-number sums, saturating at the field's limits: the same result as
+// toInt16/toInt32 of the exact sum, without a rounding call for every count
+// of every cell.
+void addTo(std::int16_t& field, std::int64_t x) {
+    const std::int64_t sum = field + x;
+    field = static_cast<std::int16_t>(sum > INT16_MAX ? INT16_MAX : sum < INT16_MIN ? INT16_MIN : sum);
+}
+void addTo(std::int32_t& field, std::int64_t x) {
+    const std::int64_t sum = field + x;
+    field = static_cast<std::int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
+
 }  // namespace
 
 void recountAggregates(GameState& s) {
@@ -46,22 +58,21 @@ void recountAggregates(GameState& s) {
             const int o = t.owner;
             if (o == 0) ++seaCells;
             Empire& e = s.emp(o);
-            e.landCount = toInt16(double(e.landCount) + 1);
-            e.fortCount = toInt16(double(e.fortCount) + t.forts);
-            e.churchCount = toInt16(double(e.churchCount) + t.churches);
-            e.universityCount = toInt16(double(e.universityCount) + t.universities);
-            e.millCount = toInt16(double(e.millCount) + t.mills);
+            addTo(e.landCount, 1);
+            addTo(e.fortCount, t.forts);
+            addTo(e.churchCount, t.churches);
+            addTo(e.universityCount, t.universities);
+            addTo(e.millCount, t.mills);
             // Rounded after every addition, so fractional food values of
             // single cells may vanish or grow; the total is not the rounded sum.
             e.foodCapacity = toInt32(double(e.foodCapacity) + double(s.terrain[static_cast<std::size_t>(t.terrain)].food));
-            e.soldiers = toInt32(double(e.soldiers) + t.army);
+            addTo(e.soldiers, t.army);
             // Incoming troops always belong to the empire whose turn it is,
             // whoever owns the cell they are moving into.
             Empire& mover = s.emp(cur);
-            mover.soldiers = toInt32(double(mover.soldiers) + t.incomingTroops);
+            addTo(mover.soldiers, t.incomingTroops);
             auto countBorder = [&](int nr, int nc) {
-                std::int16_t& b = s.border[static_cast<std::size_t>(o)][static_cast<std::size_t>(s.cell(nr, nc).owner)];
-                b = toInt16(double(b) + 1);
+                addTo(s.border[static_cast<std::size_t>(o)][static_cast<std::size_t>(s.cell(nr, nc).owner)], 1);
             };
             if (r > 1) countBorder(r - 1, c);
             if (r < kMapSize) countBorder(r + 1, c);
@@ -73,7 +84,7 @@ void recountAggregates(GameState& s) {
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
         e.navalShare = (seaCells != 0 && totalShips != 0) ? toSingle(double(e.ships) / totalShips) : 0.0f;
-        e.soldiers = toInt32(double(e.soldiers) + e.troopsAtSea + e.troopsEmbarked);
+        addTo(e.soldiers, std::int64_t(e.troopsAtSea) + e.troopsEmbarked);
         // Only after the share was taken: ships of an empire that has just
         // lost its last cell still count in the total this once.
         if (e.landCount == 0) e.ships = 0;
