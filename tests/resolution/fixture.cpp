@@ -1,63 +1,18 @@
 #include "fixture.h"
 
-#include "console/numbers.h"
+#include "support/screen.h"
 
-#include <map>
 #include <sstream>
 
 namespace restest {
 
-namespace {
-
-using Glyph = std::array<std::uint8_t, 16>;
-
-Glyph cellPattern(const Console& console, int row, int col) {
-    Glyph g{};
-    const std::uint8_t* px = console.surface();
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (px[std::size_t(((row - 1) * 16 + y) * Console::kWidth + (col - 1) * 8 + x)] != 0)
-                g[std::size_t(y)] = std::uint8_t(g[std::size_t(y)] | (0x80 >> x));
-    return g;
-}
-
-const std::map<Glyph, char>& glyphTable() {
-    static const std::map<Glyph, char> table = [] {
-        std::map<Glyph, char> t;
-        t[Glyph{}] = ' ';
-        const auto& font = fontGlyphs();
-        for (int ch = 126; ch >= 33; --ch) t[font[std::size_t(ch)]] = char(ch);
-        return t;
-    }();
-    return table;
-}
-
-}  // namespace
-
 std::vector<std::string> screenRows(const Console& console) {
     std::vector<std::string> rows;
-    const auto& table = glyphTable();
-    for (int r = 1; r <= Console::kRows; ++r) {
-        std::string line;
-        for (int c = 1; c <= Console::kColumns; ++c) {
-            auto it = table.find(cellPattern(console, r, c));
-            line += it == table.end() ? '?' : it->second;
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        rows.push_back(line);
-    }
+    for (int r = 1; r <= Console::kRows; ++r) rows.push_back(testsupport::screenLine(console, r));
     return rows;
 }
 
-int colourAt(const Console& console, int row, int col) {
-    const std::uint8_t* px = console.surface();
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const int c = px[std::size_t(((row - 1) * 16 + y) * Console::kWidth + (col - 1) * 8 + x)];
-            if (c != 0) return c;
-        }
-    return 0;
-}
+int colourAt(const Console& console, int row, int col) { return testsupport::cellColour(console, row, col); }
 
 std::string dump(const GameState& s) {
     std::ostringstream out;
