@@ -1,0 +1,232 @@
+#include "demos/plasma/plasma.h"
+
+#include <cmath>
+
+namespace plasma {
+
+namespace {
+
+// The components a palette ramp computes from its step a.
+enum class Part { zero, a, halfA, c31, c63, inverse, halfDown };
+
+int component(Part part, int a) {
+    switch (part) {
+    case Part::zero: return 0;
+    case Part::a: return a;
+    case Part::halfA: return int(std::nearbyint(float(a) / 2.0f));              // halves to even
+    case Part::c31: return 31;
+    case Part::c63: return 63;
+    case Part::inverse: return 63 - a;
+    case Part::halfDown: return int(std::nearbyint(31.0f - float(a) / 2.0f));  // halves to even
+    }
+    return 0;
+}
+
+struct Ramp {
+    int offset;  // the entry is a + offset
+    Part r, g, b;
+};
+using Ramps = std::array<Ramp, 4>;
+
+constexpr Ramps plasmaRamps = {{{0, Part::halfA, Part::zero, Part::a},
+                                {63, Part::c31, Part::a, Part::c63},
+                                {126, Part::halfDown, Part::c63, Part::inverse},
+                                {189, Part::zero, Part::inverse, Part::zero}}};
+constexpr Ramps fluxaRamps = {{{0, Part::zero, Part::zero, Part::a},
+                               {63, Part::a, Part::zero, Part::c63},
+                               {126, Part::c63, Part::a, Part::c63},
+                               {189, Part::inverse, Part::inverse, Part::inverse}}};
+// fluxd's first two ramps overlap at 63 and 64; the later write stays.
+constexpr Ramps fluxdRamps = {{{1, Part::zero, Part::zero, Part::a},
+                               {63, Part::a, Part::a, Part::c63},
+                               {127, Part::inverse, Part::c63, Part::inverse},
+                               {191, Part::zero, Part::inverse, Part::zero}}};
+constexpr Ramps fluxeRamps = {{{0, Part::zero, Part::zero, Part::a},
+                               {63, Part::zero, Part::a, Part::inverse},
+                               {126, Part::a, Part::inverse, Part::zero},
+                               {189, Part::inverse, Part::zero, Part::zero}}};
+
+// The wave formulas, all in single precision.
+void plasmaTerms(float i, float t, float& x, float& y) {
+    const float s1 = 80.0f * std::sin((i - t) / 22.0f);
+    const float s2 = 50.0f * std::sin((i + t) / 12.0f);
+    const float s3 = 115.0f * std::sin((i + t) / 30.0f);
+    x = s1 + s2 - s3;
+    y = s1 - s2 + s3;
+}
+
+void fluxaTerms(float i, float t, float& x, float& y) {
+    const float s1 = 126.0f * std::sin(2.0f * std::cos(12.0f * std::sin((i + 800.0f * t) / 480.0f)));
+    const float s2 = 126.0f * std::cos(4.0f * std::sin(42.0f * std::cos((i - 800.0f * t) / 480.0f)));
+    const float s3 =
+        316.0f * std::cos(18.0f * std::sin(22.0f * std::cos((i + 800.0f * t) / 2000.0f)));
+    x = y = s1 + s2 + s3;
+}
+
+void fluxcTerms(float i, float t, float& x, float& y) {
+    const float s1 = 20.0f * std::sin((i - t) / 20.0f);
+    const float s2 = 40.0f * std::sin((i + t) / 40.0f);
+    const float s3 = 20.0f * std::sin((i - t) / 80.0f);
+    x = s1 + s2 + s3;
+    y = s1 - s2 + s3;
+}
+
+// The final − t enters both tables: every pixel value drops by 2 a frame and
+// the colours keep cycling where the pattern is nearly still.
+void fluxdTerms(float i, float t, float& x, float& y) {
+    const float s1 = 116.0f * std::sin((i - t / 2.0f) / 15.0f + t / 64.0f);
+    const float s2 = 150.0f * std::sin((i + t) / 30.0f);
+    const float s3 = 90.0f * std::sin((i + t) / 45.0f - t / 128.0f) - t;
+    x = y = s1 + s2 + s3;
+}
+
+void fluxeTerms(float i, float t, float& x, float& y) {
+    const float s1 = 21.0f * std::sin((i - t) / 22.0f);
+    const float s2 = 11.0f * std::sin((i + t) / 12.0f);
+    const float s3 = 8.0f * std::sin((i - t) / 12.0f);
+    x = s1 - s2 + s3;
+    y = s1 + s2 + s3;
+}
+
+struct Entry {
+    ProgramTable table;
+    const Ramps* ramps;
+};
+
+// name, clear, row repeat, first a, columns, column step, terms, cells, step,
+// phase wrap, closing text, credit lines.
+const std::array<Entry, 6> programs = {{
+    {{"plasma", true, false, 1, 320, 1, plasmaTerms, CellPattern::Full, 1.0f, false, true,
+      "This was ", "PLASMA", ": three sine waves across, three down, summed per pixel.",
+      "All 64000 pixels are computed anew in every frame."},
+     &plasmaRamps},
+    {{"fluxa", true, false, 0, 320, 1, fluxaTerms, CellPattern::Full, 0.001f, true, true,
+      "This was ", "FLUXA", ": sines of cosines of sines, the same wave on both axes.",
+      "Its phase runs from 0 to 6.28 and starts over, so the motion repeats."},
+     &fluxaRamps},
+    {{"fluxb", true, true, 1, 320, 1, plasmaTerms, CellPattern::TopHalf, 2.0f, false, true,
+      "This was ", "FLUXB", ": the plasma at double speed on the top 100 rows.",
+      "The video controller shows each row four scan lines high."},
+     &plasmaRamps},
+    {{"fluxc", false, true, 0, 160, 2, fluxcTerms, CellPattern::DiagonalPair, 2.0f, false,
+      false, {}, {}, {}, {}},
+     &fluxaRamps},
+    {{"fluxd", true, false, 0, 160, 1, fluxdTerms, CellPattern::BlockDiagonal, 1.0f, false,
+      false, {}, {}, {}, {}},
+     &fluxdRamps},
+    {{"fluxe", true, false, 0, 160, 1, fluxeTerms, CellPattern::BlockCorner, 1.0f, false, false,
+      {}, {}, {}, {}},
+     &fluxeRamps},
+}};
+
+const Entry& entry(Program program) { return programs[std::size_t(program)]; }
+
+}  // namespace
+
+const ProgramTable& programTable(Program program) { return entry(program).table; }
+
+std::optional<Program> programByName(std::string_view name) {
+    for (Program p : allPrograms)
+        if (programTable(p).name == name) return p;
+    return std::nullopt;
+}
+
+void setUpPalette(vga::Vga& display, Program program) {
+    const Entry& e = entry(program);
+    for (int a = e.table.firstRampStep; a <= 63; ++a)
+        for (const Ramp& ramp : *e.ramps)
+            display.setPaletteEntry(a + ramp.offset, component(ramp.r, a), component(ramp.g, a),
+                                    component(ramp.b, a));
+}
+
+void computeTables(Program program, PlasmaState& state) {
+    const ProgramTable& p = programTable(program);
+    for (int n = 0; n < p.columnCount; ++n) {
+        const int i = n * p.columnStep;
+        p.terms(float(i), state.t, state.xTable[std::size_t(i)], state.yTable[std::size_t(i)]);
+    }
+}
+
+void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
+    constexpr int w = vga::screenWidth;
+    const float* xs = state.xTable.data();
+    const float* ys = state.yTable.data();
+    switch (programTable(program).cells) {
+    case CellPattern::Full:
+    case CellPattern::TopHalf: {
+        const int rows = programTable(program).cells == CellPattern::Full ? 200 : 100;
+        for (int y = 0; y < rows; ++y) {
+            const float yv = ys[y];
+            std::uint8_t* row = frame + y * w;
+            for (int x = 0; x < w; ++x) row[x] = wrapRound(xs[x] + yv);
+        }
+        break;
+    }
+    case CellPattern::DiagonalPair:
+        for (int x = 0; x < 320; x += 2)
+            for (int y = 0; y < 100; y += 2) {
+                const std::uint8_t c = wrapRound(xs[x] + ys[y]);
+                frame[x + w * y] = c;
+                frame[x + 1 + w * (y + 1)] = c;
+            }
+        break;
+    case CellPattern::BlockDiagonal:
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const std::uint8_t c = wrapRound(xs[x] + ys[y]);
+                frame[2 * x + w * 2 * y] = c;
+                frame[2 * x + 1 + w * (2 * y + 1)] = c;
+            }
+        break;
+    case CellPattern::BlockCorner:
+        for (int y = 0; y < 99; ++y)
+            for (int x = 0; x < 160; ++x) frame[2 * x + w * 2 * y] = wrapRound(xs[x] + ys[y]);
+        break;
+    }
+}
+
+float nextPhase(Program program, float t) {
+    const ProgramTable& p = programTable(program);
+    t += p.step;
+    if (p.wrapPhase && t > 6.28f) t = 0;
+    return t;
+}
+
+void runPlasma(vga::Vga& display, Program program) {
+    const ProgramTable& p = programTable(program);
+    if (p.clearBeforeMode) {
+        display.clearText();
+        display.present();
+    }
+    display.setGraphicsMode();
+    if (p.rowRepeat) {
+        display.out(vga::crtcIndexPort, vga::crtcMaxScanLine);
+        display.out(vga::crtcDataPort, 3);
+    }
+    setUpPalette(display, program);
+
+    PlasmaState state;
+    for (;;) {
+        computeTables(program, state);
+        drawCells(program, state, display.frame());
+        state.t = nextPhase(program, state.t);
+        display.present();
+        if (display.pollKey()) break;
+    }
+
+    // Back to the text display in every case, as the other programs expect it.
+    display.setTextMode();
+    if (!p.endWithText) return;
+    display.printLine("REAL PLASMA!...damnit!!!!");
+    display.setTextColour(7);
+    display.print(p.creditBefore);
+    display.setTextColour(12);
+    display.print(p.creditName);
+    display.setTextColour(7);
+    display.printLine(p.creditAfter);
+    display.printLine(p.creditSecond);
+    display.waitKey();
+    display.waitKey();
+}
+
+}  // namespace plasma
