@@ -1,8 +1,127 @@
-// Computer players.
+// Computer players: the profile that gives each one its character, and the
+// decisions of a computer turn (taxes, target and attitudes, army deployment,
+// spending).
 #pragma once
 
 #include "state/game.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The 36 numbers of a profile file, in file order.
+struct AiProfile {
+    float foodWeight = 0;              // 1
+    float resourceWeight = 0;          // 2
+    float lostLandWeight = 0;          // 3
+    float indirectRelationWeight = 0;  // 4
+    float attackCostScale = 0;         // 5
+    float attackCostSpread = 0;        // 6
+    float distrustWeight = 0;          // 7
+    float overseasPenalty = 0;         // 8
+    float hostilityTrust = 0;          // 9
+    float tradeProposalRate = 0;       // 10
+    float friendshipProposalRate = 0;  // 11
+    float allianceProposalRate = 0;    // 12
+    float moraleFloorFactor = 0;       // 13
+    float minimumTaxRate = 0;          // 14
+    std::array<float, 6> threatWeight{};  // 15..19, [1..5] by relation level
+    float warBudgetShare = 0;          // 20
+    float peaceBudgetShare = 0;        // 21
+    float developmentChance = 0;       // 22
+    float churchShare = 0;             // 23
+    float millShare = 0;               // 24
+    float shipShare = 0;               // 25
+    float universityChance = 0;        // 26
+    std::array<float, kScienceFields + 1> researchShare{};  // 27..32, [1..6] by field
+    float navalReluctance = 0;         // 33
+    float upkeepHorizon = 0;           // 34
+    float dominanceOverOwn = 0;        // 35
+    float dominanceOverAverage = 0;    // 36
+};
+
+// A map cell chosen during a turn; row 0 means none.
+struct Site {
+    std::int16_t row = 0;
+    std::int16_t column = 0;
+    bool none() const { return row == 0; }
+};
+
+// The working record of one computer turn, rebuilt from nothing every turn.
+struct AiTurn {
+    EmpireTable<float> landValue{};
+    EmpireTable<float> lostValue{};
+    float homeValue = 0;
+    float strongestValue = 0;
+    std::int16_t strongestEmpire = 0;
+    EmpireTable<float> indirectRelation{};
+    EmpireTable<float> lostShare{};
+    EmpireTable<float> blocRatio{};
+    EmpireTable<float> attackCost{};
+    float averageValue = 0;
+    float enemyValue = 0;
+    float tradeBlocValue = 0;
+    float friendBlocValue = 0;
+    float allianceBlocValue = 0;
+    std::int16_t target = 0;
+    float bestCost = 999;
+    std::int16_t coalition = 0;
+    float seaThreat = 0;
+    // How many more defenders each cell wants (negative: how many it can
+    // spare); 0 on cells the empire does not own. [row][column], 1..15.
+    std::array<std::array<float, kMapSize + 1>, kMapSize + 1> aiNeed{};
+    std::int16_t millsComplete = 1;
+    Site universitySite;
+    Site landingSite;
+    float neediestValue = 0;
+    Site neediestSite;
+    std::int16_t warNeighbours = 0;
+    std::int16_t overseasEnemies = 0;
+    std::int32_t budget = 0;
+
+    float& need(int row, int col) { return aiNeed[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    float need(int row, int col) const { return aiNeed[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+};
+
+// Reads the 36 numbers of `fileName` (a plain file name in the working
+// directory). Missing file: "File not found"; fewer than 36 numbers: "Input
+// past end of file"; a name with a directory in it: "Bad file name" — each a
+// FatalError naming the file.
+AiProfile loadAiProfile(const std::string& fileName);
+
 // The computer player's turn for the current empire (the caller runs
 // resolveTurn() and endTurn() after it).
 void playComputerTurn(Game& game);
+
+// --- The steps of a computer turn, in the order playComputerTurn runs them ---
+
+// The highest tax rate up to 25 % whose morale stays above the profile's floor
+// (or the profile's minimum rate); leaves the morale of that rate computed.
+// `moraleOf` recomputes the morale (computeMorale; tests may pass their own).
+void searchTaxRate(GameState& state, const AiProfile& profile,
+                   const std::function<void(GameState&)>& moraleOf = {});
+// Land values, balance of power, attack costs and target, dominance,
+// hostility and attitudes toward every empire.
+void assessEmpires(Game& game, const AiProfile& profile, AiTurn& turn);
+// The largest threat the empire expects from the sea.
+void assessSeaThreat(const GameState& state, const AiProfile& profile, AiTurn& turn);
+
+// Army deployment.
+void buildNeedMap(Game& game, const AiProfile& profile, AiTurn& turn);
+void moveArmies(GameState& state, AiTurn& turn);
+void embarkAndLand(Game& game, AiTurn& turn);
+
+// Spending: sellInDebt in deep debt, then the military budget, then by
+// chance development or learning.
+void spendGold(Game& game, const AiProfile& profile, AiTurn& turn);
+void sellInDebt(Game& game, AiTurn& turn);
+void spendMilitaryBudget(Game& game, const AiProfile& profile, AiTurn& turn);
+void developLand(Game& game, const AiProfile& profile, AiTurn& turn);
+void investInLearning(Game& game, const AiProfile& profile, AiTurn& turn);
+
+// The defence multiplier of a cell: terrain bonus + 1 + 0.3 per fort. Always
+// evaluated in double, never stored.
+double defenceMultiplier(const GameState& state, int row, int col);
+// The most research of field s that counts in one turn: INT(level³ × 1000).
+std::int32_t researchCap(const GameState& state, int empire, int field);

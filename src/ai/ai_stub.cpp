@@ -1,4 +1,0 @@
-// Stand-in for the computer player until it lands.
-#include "ai/ai.h"
-
-void playComputerTurn(Game&) {}

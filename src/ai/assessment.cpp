@@ -1,0 +1,225 @@
+// The computer turn and its first half: taxes, the worth of every empire's
+// land, the balance of power, whom to attack and how to treat everybody.
+#include "ai/ai.h"
+#include "ai/ai_detail.h"
+
+#include "resolution/economy.h"
+
+using aidetail::ix;
+using aidetail::quotient;
+using aidetail::relation;
+
+void playComputerTurn(Game& game) {
+    GameState& s = game.state;
+    const int cur = s.currentEmpire;
+    if (s.humanPlayers > 0) {
+        game.console.printText(s.emp(cur).name, End::Stay);
+        game.console.printText("'s turn...", End::NextLine);
+    }
+    // Read afresh every turn: a profile edited during play takes effect at the
+    // empire's next turn.
+    const AiProfile profile = loadAiProfile(s.emp(cur).controller);
+    recountAggregates(s);
+    assignProfessions(s);
+    searchTaxRate(s, profile);
+
+    AiTurn turn;
+    assessEmpires(game, profile, turn);
+    assessSeaThreat(s, profile, turn);
+    buildNeedMap(game, profile, turn);
+    moveArmies(s, turn);
+    embarkAndLand(game, turn);
+    spendGold(game, profile, turn);
+}
+
+void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(GameState&)>& moraleOf) {
+    auto morale = [&] {
+        if (moraleOf) {
+            moraleOf(s);
+        } else {
+            computeMorale(s);
+        }
+    };
+    const int cur = s.currentEmpire;
+    Empire& e = s.emp(cur);
+    const float floor = float(double(p.moraleFloorFactor) *
+                              (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
+    // Every rate is tried: morale need not fall steadily with the rate, and the
+    // highest rate that keeps it above the floor wins.
+    float best = 0;
+    for (int g = 1; g <= 25; ++g) {
+        e.taxRate = float(g / 100.0);
+        morale();
+        if (e.morale > floor) best = float(g / 100.0);
+    }
+    if (best < p.minimumTaxRate) best = p.minimumTaxRate;
+    e.taxRate = best;
+    morale();
+}
+
+void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
+    GameState& s = game.state;
+    const int cur = s.currentEmpire;
+    const int n = s.empireCount;
+
+    // Land values.
+    for (int e = 1; e <= n; ++e) {
+        t.landValue[ix(e)] = 0;
+        t.lostValue[ix(e)] = 0;
+        s.attitude[ix(cur)][ix(e)] = 0;
+    }
+    t.homeValue = 0;
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& cell = s.cell(r, c);
+            const TerrainType& ter = aidetail::terrainOf(s, r, c);
+            const int o = cell.owner;
+            const float v = float(double(ter.food) * double(p.foodWeight) +
+                                  double(ter.resources) * double(p.resourceWeight));
+            t.landValue[ix(o)] = float(double(t.landValue[ix(o)]) + double(v));
+            if (cell.originalOwner == cur) {
+                t.homeValue = float(double(t.homeValue) + double(v));
+                if (o != cur) t.lostValue[ix(o)] = float(double(t.lostValue[ix(o)]) + double(v));
+            }
+        }
+    }
+
+    // Balance of power. The sums other than i's own balance do not depend on
+    // i; what the last candidate left in them is what the later steps use.
+    t.strongestValue = 0;
+    t.strongestEmpire = 0;
+    float total = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (t.landValue[ix(i)] > t.strongestValue) {
+            t.strongestValue = t.landValue[ix(i)];
+            t.strongestEmpire = static_cast<std::int16_t>(i);
+        }
+        float indirect = 0;
+        float ownBalance = 0;
+        float balance = 0;
+        total = 0;
+        t.enemyValue = 0;
+        t.tradeBlocValue = t.landValue[ix(cur)];
+        t.friendBlocValue = t.landValue[ix(cur)];
+        t.allianceBlocValue = 0;
+        for (int j = 1; j <= n; ++j) {
+            const double lv = t.landValue[ix(j)];
+            const int rcj = relation(s, cur, j);
+            if (j != cur && j != i) {
+                const int product = (rcj - 3) * (relation(s, j, i) - 3);
+                indirect = float(double(indirect) + product / 2.0 + 3);
+            }
+            if (rcj == alliance) ownBalance = float(ownBalance + lv);
+            if (rcj == war) ownBalance = float(ownBalance - lv);
+            const int rij = relation(s, i, j);
+            if (rij == alliance) balance = float(balance + lv);
+            if (rij == war) balance = float(balance - lv);
+            total = float(total + lv);
+            switch (rcj) {
+                case war: t.enemyValue = float(t.enemyValue + lv); break;
+                case tradeRelation: t.tradeBlocValue = float(t.tradeBlocValue + lv); break;
+                case friendship: t.friendBlocValue = float(t.friendBlocValue + lv); break;
+                case alliance: t.allianceBlocValue = float(t.allianceBlocValue + lv); break;
+                default: break;
+            }
+        }
+        // With fewer than three empires alive there is no third party to judge
+        // by (and with two empires no division is made at all).
+        if (s.livingEmpires < 3) {
+            t.indirectRelation[ix(i)] = 2;
+        } else {
+            t.indirectRelation[ix(i)] = float(quotient(indirect, n - 2));
+        }
+        double lost = quotient(t.lostValue[ix(i)], t.homeValue);
+        if (relation(s, cur, i) == friendship) lost = -lost;
+        t.lostShare[ix(i)] = float(lost);
+        t.blocRatio[ix(i)] = float(quotient(double(t.landValue[ix(i)]) + balance,
+                                            double(t.landValue[ix(cur)]) + ownBalance));
+    }
+    t.averageValue = float(quotient(total, n));
+
+    // Attack costs and the target. One draw per candidate, whether or not it
+    // can be chosen, so the sequence never depends on who is alive.
+    t.target = 0;
+    t.bestCost = 999;
+    const Empire& me = s.emp(cur);
+    for (int i = 1; i <= n; ++i) {
+        const Empire& other = s.emp(i);
+        float cost = float(double(t.blocRatio[ix(i)]) *
+                           (1 - double(t.lostShare[ix(i)]) * double(p.lostLandWeight)) *
+                           (1 + (double(t.indirectRelation[ix(i)]) - relation(s, cur, i)) *
+                                    double(p.indirectRelationWeight) / 10) *
+                           (1 - (1 - double(other.trust)) * double(p.distrustWeight)));
+        if (cost < 0) cost = 0;
+        if (s.border[ix(cur)][ix(i)] == 0) {
+            // Overseas: the armies must be carried, and few ships make it dearer.
+            if (me.ships < me.soldiers)
+                cost = float(double(cost) * me.soldiers / (me.ships + double(0.001f)));
+            cost = float(double(cost) * (double(p.overseasPenalty) + 1));
+        }
+        const double spread = p.attackCostSpread;
+        cost = float(double(cost) * (double(p.attackCostScale) + 1) *
+                         ((1 - spread) + double(game.randomUnit()) * spread * 2) -
+                     1);
+        t.attackCost[ix(i)] = cost;
+        if (cost < t.bestCost && i != cur && other.landCount > 0) {
+            t.bestCost = cost;
+            t.target = static_cast<std::int16_t>(i);
+        }
+    }
+
+    // Dominance: one empire far ahead of the rest unites the others against it.
+    t.coalition = 0;
+    if (t.strongestValue > double(t.landValue[ix(cur)]) * p.dominanceOverOwn &&
+        t.strongestValue > double(t.averageValue) * p.dominanceOverAverage) {
+        t.coalition = 1;
+        if (relation(s, cur, t.strongestEmpire) > 2 || t.strongestValue / 2.0 < t.allianceBlocValue)
+            t.target = t.strongestEmpire;
+    }
+
+    // Hostility.
+    auto& att = s.attitude[ix(cur)];
+    if (me.trust > p.hostilityTrust && t.target != 0) att[ix(t.target)] = -1;
+
+    // Attitudes.
+    for (int i = 1; i <= n; ++i) {
+        if (t.bestCost > 0 || me.gold < 0 || t.enemyValue > t.allianceBlocValue) {
+            if (t.coalition == 0 || i != t.target) att[ix(i)] = 1;
+        }
+        if (t.coalition == 1 && i != t.strongestEmpire) att[ix(i)] = 1;
+        const int level = relation(s, cur, i);
+        if (level >= 2 && level <= 4 && att[ix(i)] > -1 && t.attackCost[ix(i)] > 0) {
+            const float r = game.randomUnit();
+            double rate = p.tradeProposalRate;
+            double bloc = t.tradeBlocValue;
+            if (level == tradeRelation) {
+                rate = p.friendshipProposalRate;
+                bloc = t.friendBlocValue;
+            } else if (level == friendship) {
+                rate = p.allianceProposalRate;
+                bloc = t.allianceBlocValue;
+            }
+            const double willing =
+                quotient((1 - (1 - double(s.emp(i).trust)) * double(p.distrustWeight)) *
+                             (double(p.attackCostScale) + 1),
+                         double(t.landValue[ix(cur)]) * bloc) *
+                rate * double(t.averageValue) * double(t.averageValue);
+            if (willing > r) att[ix(i)] = 1;
+        }
+        if (t.coalition == 1 && i == t.strongestEmpire && att[ix(i)] > -1) att[ix(i)] = 0;
+    }
+}
+
+void assessSeaThreat(const GameState& s, const AiProfile& p, AiTurn& t) {
+    const int cur = s.currentEmpire;
+    const Empire& me = s.emp(cur);
+    const double land = me.landCount;
+    t.seaThreat = 0;
+    for (int i = 1; i <= s.empireCount; ++i) {
+        const float x = float(quotient(double(me.soldiers) * s.emp(i).landCount *
+                                           aidetail::threatWeight(p, relation(s, cur, i)) *
+                                           (1 - double(me.navalShare)),
+                                       land * land));
+        if (x > t.seaThreat) t.seaThreat = x;
+    }
+}

@@ -1,0 +1,215 @@
+// Army deployment: how many defenders every territory wants, the one-step
+// moves of spare garrisons, the embarkation for overseas wars and the landing.
+#include "ai/ai.h"
+#include "ai/ai_detail.h"
+
+#include "console/numbers.h"
+
+#include <cmath>
+
+using aidetail::forNeighbours;
+using aidetail::ix;
+using aidetail::relation;
+
+double defenceMultiplier(const GameState& s, int row, int col) {
+    return double(aidetail::terrainOf(s, row, col).defenceBonus) + 1 +
+           s.cell(row, col).forts * double(0.3f);
+}
+
+void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
+    GameState& s = game.state;
+    const int cur = s.currentEmpire;
+    const Empire& me = s.emp(cur);
+    t.millsComplete = 1;
+    float universityDraw = 0;
+    float landingDraw = 0;
+    t.universitySite = Site{};
+    t.landingSite = Site{};
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& cell = s.cell(r, c);
+            const TerrainType& ter = aidetail::terrainOf(s, r, c);
+            if (cell.owner == cur && cell.originalOwner == cur && ter.resources > cell.mills)
+                t.millsComplete = 0;
+            t.need(r, c) = 0;
+            bool coastal = false;
+            if (cell.owner == cur) {
+                float need = 0;
+                if (cell.originalOwner != cur) {
+                    // Occupied land must be held against a rising of its people.
+                    const double morale = me.morale;
+                    need = float(double(me.population) * double(ter.food) * (1 - morale * morale) /
+                                 (double(me.foodCapacity) * 40 + double(0.04f)));
+                    if (need < ter.food) need = ter.food;
+                    if (need < 1) need = 1;
+                }
+                need = float(need - cell.army * defenceMultiplier(s, r, c));
+                const float d = game.randomUnit();
+                if (cell.originalOwner == cur && d > universityDraw) {
+                    universityDraw = d;
+                    t.universitySite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
+                }
+                forNeighbours(r, c, [&](int nr, int nc, int) {
+                    const Territory& n = s.cell(nr, nc);
+                    if (n.owner == 0) {
+                        coastal = true;
+                    } else if (n.owner != cur) {
+                        need = float(need + n.army * aidetail::threatWeight(p, relation(s, cur, n.owner)));
+                    }
+                });
+                if (coastal) need = float(double(need) + t.seaThreat);
+                t.need(r, c) = need;
+            } else if (cell.owner != 0 && relation(s, cell.owner, cur) == war) {
+                // A draw for every neighbour, sea or not: the chance of a coast
+                // cell grows with its number of sea neighbours.
+                forNeighbours(r, c, [&](int nr, int nc, int) {
+                    const float d = game.randomUnit();
+                    if (s.cell(nr, nc).owner == 0 && d > landingDraw) {
+                        landingDraw = d;
+                        t.landingSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
+                    }
+                });
+            }
+        }
+    }
+}
+
+void moveArmies(GameState& s, AiTurn& t) {
+    const int cur = s.currentEmpire;
+    Empire& me = s.emp(cur);
+    t.neediestValue = 0;
+    t.neediestSite = Site{};
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            Territory& cell = s.cell(r, c);
+            if (cell.owner == cur && t.need(r, c) > t.neediestValue) {
+                t.neediestValue = t.need(r, c);
+                t.neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
+            }
+            float bestNeighbourNeed = 1;
+            int bestDirection = 0;
+            bool coastal = false;
+            float weakestStrength = 9999;
+            float weakestArmy = 9999;
+            int attackDirection = 0;
+            int frontDirection = 0;
+            const double m = defenceMultiplier(s, r, c);
+            // Not owned: need 0, so surplus -1 and nothing below moves.
+            float surplus = float(std::floor(-double(t.need(r, c)) / m) - 1);
+            if (cell.army < surplus) surplus = cell.army;
+            if (surplus >= 1) {
+                forNeighbours(r, c, [&](int nr, int nc, int d) {
+                    const Territory& n = s.cell(nr, nc);
+                    if (t.need(nr, nc) > bestNeighbourNeed) {
+                        bestNeighbourNeed = t.need(nr, nc);
+                        bestDirection = d;
+                    }
+                    const float strength = float(n.army * defenceMultiplier(s, nr, nc));
+                    if (relation(s, cur, n.owner) == war && strength < weakestStrength) {
+                        weakestStrength = strength;
+                        weakestArmy = n.army;
+                        attackDirection = d;
+                    }
+                    if (n.frontDistance < cell.frontDistance && n.owner == cur) frontDirection = d;
+                    if (n.owner == 0) coastal = true;
+                });
+            }
+            auto moveTo = [&](int direction, float amount) {
+                int nr, nc;
+                aidetail::neighbourAt(r, c, direction, nr, nc);
+                Territory& n = s.cell(nr, nc);
+                n.incomingTroops = toInt16(double(n.incomingTroops) + amount);
+                cell.army = toInt16(double(cell.army) - amount);
+            };
+
+            // First move: toward the neediest neighbour. With none, one unit of
+            // the surplus is held back.
+            float amount = bestNeighbourNeed > surplus ? surplus : float(std::floor(bestNeighbourNeed));
+            surplus = float(surplus - amount);
+            if (amount >= 1 && bestDirection != 0) moveTo(bestDirection, amount);
+
+            // Second move: toward the front, or against the weakest enemy with
+            // the rest plus the part of the garrison held against its army.
+            amount = surplus;
+            int direction = frontDirection;
+            if (attackDirection != 0 && weakestStrength < surplus) {
+                direction = attackDirection;
+                amount = float(std::floor(double(weakestArmy) / m) + amount);
+                // A profile with a war threat weight below 1 could ask for more
+                // than the cell holds.
+                if (amount > cell.army) amount = cell.army;
+            }
+            if (amount >= 1) {
+                if (direction != 0) {
+                    moveTo(direction, amount);
+                } else if (coastal) {
+                    float k = float(me.ships - me.troopsAtSea - me.troopsEmbarked);
+                    if (k > amount) k = amount;
+                    if (k > 0) {
+                        cell.army = toInt16(double(cell.army) - k);
+                        me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void embarkAndLand(Game& game, AiTurn& t) {
+    GameState& s = game.state;
+    const int cur = s.currentEmpire;
+    Empire& me = s.emp(cur);
+    t.warNeighbours = 0;
+    t.overseasEnemies = 0;
+    for (int i = 1; i <= s.empireCount; ++i) {
+        if (relation(s, cur, i) != war) continue;
+        if (s.border[ix(cur)][ix(i)] > 0) ++t.warNeighbours;
+        if (s.border[ix(i)][0] > 0 && s.border[ix(cur)][0] > 0) ++t.overseasEnemies;
+    }
+
+    // At war only overseas: put the coastal garrisons aboard, keeping five
+    // units in each territory.
+    const float r1 = game.randomUnit();
+    if (t.allianceBlocValue / (double(t.enemyValue) + double(0.01f)) > r1 && t.warNeighbours == 0 &&
+        t.overseasEnemies > 0) {
+        const float r2 = game.randomUnit();
+        if (double(me.navalShare) * s.livingEmpires > r2) {
+            for (int r = 1; r <= kMapSize; ++r) {
+                for (int c = 1; c <= kMapSize; ++c) {
+                    Territory& cell = s.cell(r, c);
+                    bool coastal = false;
+                    forNeighbours(r, c, [&](int nr, int nc, int) {
+                        if (s.cell(nr, nc).owner == 0) coastal = true;
+                    });
+                    float k = 0;
+                    if (cell.owner == cur && coastal)
+                        k = float(me.ships - me.troopsAtSea - me.troopsEmbarked);
+                    if (cell.army - 5 < k) k = float(cell.army - 5);
+                    if (k > 0) {
+                        cell.army = toInt16(double(cell.army) - k);
+                        me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
+                    }
+                }
+            }
+        }
+    }
+
+    // Landing: the whole force at sea goes ashore on one enemy coast,
+    // wherever the ships are. Troops embarked this turn stay aboard.
+    if (!t.landingSite.none() && me.troopsAtSea > 5 &&
+        me.troopsAtSea > aidetail::quotient(me.soldiers, me.landCount) * 2) {
+        Territory& site = s.cell(t.landingSite.row, t.landingSite.column);
+        site.incomingTroops = toInt16(double(site.incomingTroops) + me.troopsAtSea);
+        me.troopsAtSea = 0;
+        if (s.humanPlayers > 0) {
+            Console& con = game.console;
+            con.setColour(s.empireColour[ix(cur)]);
+            con.printText(me.name, End::Stay);
+            con.setColour(7);
+            con.printText(" disembarks on", End::Stay);
+            con.printNumber(t.landingSite.column, End::Stay);
+            con.printNumber(t.landingSite.row, End::NextLine);
+            con.waitKey();
+        }
+    }
+}

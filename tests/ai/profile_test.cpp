@@ -1,0 +1,124 @@
+#include "ai/ai.h"
+#include "console/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a directory of its own: profiles are named relative to the
+// working directory.
+class ProfileFiles : public ::testing::Test {
+protected:
+    fs::path previous;
+    fs::path dir;
+    void SetUp() override {
+        previous = fs::current_path();
+        dir = fs::temp_directory_path() /
+              ("vardan_ai_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static void write(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::string numbers(int count, const std::string& separator) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += std::to_string(i) + ".5" + (i < count ? separator : "");
+        return text;
+    }
+};
+
+// Position k of the file holds k + 0.5: every field must come from its place.
+void expectFilePositions(const AiProfile& p) {
+    const float expected[] = {p.foodWeight, p.resourceWeight, p.lostLandWeight, p.indirectRelationWeight,
+                              p.attackCostScale, p.attackCostSpread, p.distrustWeight, p.overseasPenalty,
+                              p.hostilityTrust, p.tradeProposalRate, p.friendshipProposalRate,
+                              p.allianceProposalRate, p.moraleFloorFactor, p.minimumTaxRate,
+                              p.threatWeight[1], p.threatWeight[2], p.threatWeight[3], p.threatWeight[4],
+                              p.threatWeight[5], p.warBudgetShare, p.peaceBudgetShare, p.developmentChance,
+                              p.churchShare, p.millShare, p.shipShare, p.universityChance,
+                              p.researchShare[1], p.researchShare[2], p.researchShare[3], p.researchShare[4],
+                              p.researchShare[5], p.researchShare[6], p.navalReluctance, p.upkeepHorizon,
+                              p.dominanceOverOwn, p.dominanceOverAverage};
+    for (int k = 1; k <= 36; ++k) EXPECT_EQ(expected[k - 1], k + 0.5f) << "position " << k;
+}
+
+TEST_F(ProfileFiles, ReadsThirtySixNumbersInFileOrderWhateverTheLayout) {
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"lines.ai", numbers(36, "\r\n") + "\r\n"},
+        {"commas.ai", numbers(36, ",")},
+        {"mixed.ai", numbers(36, " ,\n  ") + "\n"},
+        {"bare_lf.ai", numbers(36, "\n")},
+        {"more.ai", numbers(40, "\r\n")},  // the rest is never read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.name, c.text);
+        expectFilePositions(loadAiProfile(c.name));
+    }
+}
+
+TEST_F(ProfileFiles, EmptyFieldCountsAsZero) {
+    // Two commas in a row: the second number is 0 and the file still holds 36.
+    write("gap.ai", "1.5,," + numbers(34, ","));
+    const AiProfile p = loadAiProfile("gap.ai");
+    EXPECT_EQ(p.foodWeight, 1.5f);
+    EXPECT_EQ(p.resourceWeight, 0.0f);
+    EXPECT_EQ(p.lostLandWeight, 1.5f);
+    EXPECT_EQ(p.dominanceOverAverage, 34.5f);
+}
+
+TEST_F(ProfileFiles, ReadsSinglesFromTheirText) {
+    write("exact.ai", "0.1\n" + numbers(35, "\n"));
+    EXPECT_EQ(loadAiProfile("exact.ai").foodWeight, 0.1f);
+}
+
+TEST_F(ProfileFiles, BadFilesEndTheProgramNamingTheFile) {
+    write("short.ai", numbers(35, "\n"));
+    write("empty.ai", "");
+    struct Case {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"missing.ai", "File not found"},
+        {"short.ai", "Input past end of file"},
+        {"empty.ai", "Input past end of file"},
+        {"../default.ai", "Bad file name"},
+        {"sub/default.ai", "Bad file name"},
+        {"sub\\default.ai", "Bad file name"},
+        {"/tmp/default.ai", "Bad file name"},
+        {"", "Bad file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            loadAiProfile(c.name);
+            ADD_FAILURE() << "no error";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.text, c.text);
+            if (!c.name.empty()) EXPECT_NE(e.fileLine().find(c.name), std::string::npos) << e.fileLine();
+        }
+    }
+}
+
+TEST_F(ProfileFiles, EachTurnReadsTheFileAfresh) {
+    write("live.ai", numbers(36, "\n"));
+    EXPECT_EQ(loadAiProfile("live.ai").foodWeight, 1.5f);
+    write("live.ai", "9\n" + numbers(35, "\n"));
+    EXPECT_EQ(loadAiProfile("live.ai").foodWeight, 9.0f);
+}
+
+}  // namespace
