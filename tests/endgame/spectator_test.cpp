@@ -85,6 +85,11 @@ TEST(Spectator, PassingTheLastEmpireAddsATurnAndNothingElse) {
 }
 
 TEST(Spectator, NextTurnRunsWithoutStoppingUntilTheTurnGrows) {
+    // The computer turns read their profile.
+    ScratchDirectory dir;
+    std::string profile;
+    for (int i = 0; i < 36; ++i) profile += ".5\r\n";
+    dir.write("default.ai", profile);
     TestMachine m({"N"});
     Game game(m.console);
     setUpWatch(game.state);
