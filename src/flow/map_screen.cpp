@@ -28,6 +28,8 @@ constexpr std::array<std::array<int, 12>, 7> kEyeSprite{{
     {16, 16, 16, 16, 0, 0, 0, 0, 16, 16, 16, 16},
 }};
 
+constexpr std::size_t kMessageWidth = 22;  // columns 59..80
+
 int terrainColour(const GameState& s, int t) {
     return toInt16(double(s.terrain[static_cast<std::size_t>(t)].colour));
 }
@@ -226,9 +228,12 @@ void drawMapScreen(Game& g) {
     drawLegend(g);
     drawTerritoryPanel(g);
 
+    // The framed message line holds 22 characters; a longer message (a save
+    // failure with its reason) is cut there rather than wrapped into the
+    // legend's rows, where nothing would ever erase it.
     con.setColour(7);
     con.locate(25, 59);
-    con.printText(s.message);
+    con.printText(std::string_view(s.message).substr(0, kMessageWidth));
 
     // The unit size stands in grey while it is 1, in the empire's colour above.
     con.locate(27, 20);

@@ -77,6 +77,14 @@ TEST_F(MapScreen, LegendTurnLineAndGold) {
     EXPECT_EQ(text(25, 59, 75), "Welcome, Majesty.");
 }
 
+TEST_F(MapScreen, LongMessageIsCutAtTheEndOfItsLine) {
+    s.message = "Save failed: Permission denied";
+    drawMapScreen(game);
+    EXPECT_EQ(text(25, 59, 80), "Save failed: Permissio");
+    EXPECT_EQ(text(26, 1, 18), std::string(18, ' '));
+    EXPECT_EQ(text(27, 1, 19), "Military unit size:");
+}
+
 TEST_F(MapScreen, LocationShowsColumnThenRow) {
     cursor(12, 3);
     drawMapScreen(game);
