@@ -1,0 +1,104 @@
+// The whole program from key files, through vardan-replay, in a play folder
+// holding the shipped data: motto, title, the scenario prompt, control
+// selection and the first turn.
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDirectory;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A play folder with every shipped data file.
+struct PlayFolder {
+    ScratchDirectory dir;
+    PlayFolder() {
+        for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    }
+    // Runs vardan-replay in the folder; returns its exit status.
+    int replay(const std::string& keys, const std::string& options = "") {
+        dir.write("keys.txt", keys);
+        const std::string command = "cd '" + dir.path() + "' && '" + VARDAN_REPLAY_BIN + "' " + options +
+                                    " keys.txt >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shipped(const std::string& name) const { return readFile(fs::path(VARDAN_DATA_DIR) / name); }
+};
+
+// Motto and title take any key each.
+const std::string kOpening = "# motto\n\\s\n# title\nt\n";
+
+}  // namespace
+
+TEST(Replay, EnterAtThePromptPlaysTheDefaultScenario) {
+    PlayFolder play;
+    fs::create_directory(play.dir.path() + "/shots");
+    const int status = play.replay(kOpening + "# scenario prompt\n\\r\n# control selection\n0\n",
+                                   "--clock 3600 --date 03-15-1998 --shots shots --final-save final.scn");
+    EXPECT_EQ(status, 0) << play.dir.read("err.txt");
+    // Nothing has happened yet in the first turn: the state is the scenario's.
+    EXPECT_EQ(play.dir.read("final.scn"), play.shipped("default.scn"));
+    // One picture before each key taken.
+    for (const char* shot : {"00001.png", "00002.png", "00003.png", "00004.png"})
+        EXPECT_TRUE(play.dir.exists(std::string("shots/") + shot)) << shot;
+    EXPECT_FALSE(play.dir.exists("shots/00005.png"));
+    EXPECT_FALSE(play.dir.exists("save1.scn"));
+}
+
+TEST(Replay, ATypedScenarioAndControlToggles) {
+    PlayFolder play;
+    // Empire 2 to human and back, empire 1 to the computer and back, empire 2
+    // to human again: two humans, so the first turn opens with its announcement.
+    const int status = play.replay(kOpening + "type duel.scn\n\\r\n2\n2\n1\n1\n2\n0\n", "--final-save final.scn");
+    EXPECT_EQ(status, 0) << play.dir.read("err.txt");
+    std::string expected = play.shipped("duel.scn");
+    const auto aggressive = expected.find("\r\naggressive.ai\r\n");
+    ASSERT_NE(aggressive, std::string::npos);
+    expected.replace(aggressive, 17, "\r\nhuman\r\n");
+    EXPECT_EQ(play.dir.read("final.scn"), expected);
+}
+
+TEST(Replay, EndsWhenTheKeysRunOutWhereverTheProgramStands) {
+    PlayFolder play;
+    EXPECT_EQ(play.replay("# only the motto\nx\n", "--final-save final.scn"), 0);
+    // No scenario yet: the state is written all the same, in the save form.
+    const std::string final = play.dir.read("final.scn");
+    EXPECT_EQ(final.substr(0, 5), " 0 \r\n");
+    EXPECT_EQ(play.replay(""), 0);
+}
+
+TEST(Replay, AFatalErrorGivesStatusOne) {
+    PlayFolder play;
+    const int status = play.replay(kOpening + "type nosuch.scn\n\\r\n# hit any key\nx\n", "--final-save final.scn");
+    EXPECT_EQ(status, 1);
+    const std::string err = play.dir.read("err.txt");
+    EXPECT_NE(err.find("File not found"), std::string::npos) << err;
+    EXPECT_NE(err.find("nosuch.scn"), std::string::npos) << err;
+    EXPECT_TRUE(play.dir.exists("final.scn"));
+}
+
+TEST(Replay, BadArgumentsAndKeyFiles) {
+    PlayFolder play;
+    EXPECT_EQ(play.replay("\\q\n"), 1);  // an unknown escape in the key file
+    EXPECT_NE(play.dir.read("err.txt").find("keys.txt"), std::string::npos);
+    EXPECT_EQ(play.replay("x\n", "--clock soon"), 2);
+    EXPECT_EQ(play.replay("x\n", "--date 1998-03-15"), 2);
+    EXPECT_EQ(play.replay("x\n", "--frobnicate"), 2);
+}
