@@ -47,8 +47,7 @@ void startNewGame(Game& game) {
     // A spectator's "next turn" belongs to the game it was given in: a new
     // game must not run on unwatched until it passes the old turn number.
     s.spectatorStopTurn = 0;
-    // The screen as freshly opened: the default text colour.
-    con.setColour(7);
+    con.openScreen();
     con.clearScreen();
     con.locate(1, 1);
     showMotto(game);

@@ -16,6 +16,8 @@ namespace {
 using testsupport::ScratchDirectory;
 using testsupport::TestMachine;
 
+std::string trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+
 const std::string kBest =
     "\"Saxony\",12,\"human\",\"03-15-1998\"\r\n"
     "\"Franconia\",30,\"default.ai\",\"11-02-1999\"\r\n"
@@ -35,6 +37,26 @@ void fiveEmpires(GameState& s) {
     }
 }
 
+// The text of a row read from the top 14 pixel rows of its cells only: the
+// heading's row carries the underline in its 15th pixel row.
+std::string textAboveUnderline(const Console& c, int row) {
+    std::string out;
+    for (int col = 1; col <= Console::kColumns; ++col) {
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
+            bool same = true;
+            for (int y = 0; y < 14 && same; ++y)
+                for (int x = 0; x < 8 && same; ++x) {
+                    const bool ink = c.pixel((col - 1) * 8 + x, (row - 1) * 16 + y) != 0;
+                    same = ink == bool(fontGlyphs()[static_cast<std::size_t>(ch)][static_cast<std::size_t>(y)] & (0x80 >> x));
+                }
+            if (same) found = static_cast<char>(ch);
+        }
+        out += found;
+    }
+    return trimmed(out);
+}
+
 // The table's left part of empire e's row, the colour of the name and that of
 // the "/" before the controller.
 struct Row {
@@ -44,7 +66,7 @@ struct Row {
 };
 
 Row tableRow(const Console& c, int e) {
-    return {testsupport::screenText(c, 14 + e, 1, 36), testsupport::cellColour(c, 14 + e, 6),
+    return {trimmed(testsupport::screenText(c, 14 + e, 1, 36)), testsupport::cellColour(c, 14 + e, 6),
             testsupport::cellColour(c, 14 + e, 15 + (e == 3 ? 3 : 0))};
 }
 
@@ -56,6 +78,7 @@ TEST(ChooseControl, TableAndToggles) {
     TestMachine m({"2", "2", "1", "1", "3", "3", "7", std::string("\0H", 2), "x", "0"});
     Game g(m.console);
     fiveEmpires(g.state);
+    m.console.setColour(7);  // as the screen header leaves it
     // The screen before each key, by key number.
     std::map<std::size_t, std::vector<Row>> rows;
     std::map<std::size_t, std::string> screens;
@@ -111,7 +134,7 @@ TEST(ChooseControl, TableAndToggles) {
     EXPECT_EQ(g.state.emp(2).controller, "default.ai");
     EXPECT_EQ(g.state.emp(3).controller, "peace.ai");
     EXPECT_EQ(g.state.humanPlayers, 1);
-    EXPECT_EQ(testsupport::screenDump(m.console), std::string(29, '\n'));
+    EXPECT_EQ(testsupport::screenDump(m.console), std::string(30, '\n'));
 }
 
 TEST(ChooseControl, ScreenLayout) {
@@ -120,6 +143,7 @@ TEST(ChooseControl, ScreenLayout) {
     TestMachine m({"2", "0"});
     Game g(m.console);
     fiveEmpires(g.state);
+    m.console.setColour(7);
     std::string heading, title, record1, record3, begin, press, blank;
     int rule = -1;
     m.platform.onBeforeKey([&](std::size_t n) {
@@ -127,7 +151,7 @@ TEST(ChooseControl, ScreenLayout) {
         const Console& c = m.console;
         title = testsupport::screenLine(c, 12);
         blank = testsupport::screenLine(c, 13) + testsupport::screenLine(c, 20) + testsupport::screenLine(c, 22);
-        heading = testsupport::screenLine(c, 14);
+        heading = textAboveUnderline(c, 14);
         record1 = testsupport::screenText(c, 15, 37, 80);
         record3 = testsupport::screenText(c, 17, 37, 80);
         begin = testsupport::screenLine(c, 21);

@@ -97,14 +97,14 @@ TEST(Motto, LinesFromTheCursorThenAKey) {
     std::string before;
     m.platform.onBeforeKey([&](std::size_t) { before = testsupport::screenDump(m.console); });
     m.run([&](Console&) { showMotto(g); });
-    EXPECT_EQ(before, "\n\n  Fortune favours, the bold\n\nlast line without an end" + std::string(25, '\n'));
+    EXPECT_EQ(before, "\n\n  Fortune favours, the bold\n\nlast line without an end" + std::string(26, '\n'));
     EXPECT_EQ(m.platform.keysLeft(), 0u);
 
     dir.write("motto.txt", "");
     TestMachine empty({"a"});
     Game g2(empty.console);
     empty.run([&](Console&) { showMotto(g2); });
-    EXPECT_EQ(testsupport::screenDump(empty.console), std::string(29, '\n'));
+    EXPECT_EQ(testsupport::screenDump(empty.console), std::string(30, '\n'));
     EXPECT_EQ(empty.platform.keysLeft(), 0u);  // still waits for the key
 }
 
@@ -138,7 +138,10 @@ TEST(ScreenHeader, TitleLinesRuleAndSmallMap) {
         EXPECT_EQ(testsupport::screenText(c, r, 42, 43), "  ");
         EXPECT_EQ(testsupport::screenChar(c, r, 80), ' ');
     }
-    EXPECT_EQ(testsupport::screenLine(c, 4), "");
+    // Nothing wrapped into row 4: it holds the rule and nothing else.
+    for (int y = 48; y < 64; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (y != 50) ASSERT_EQ(c.pixel(x, y), 0) << x << "," << y;
     EXPECT_EQ(c.colour(), 7);
     EXPECT_EQ(c.row(), 4);
     EXPECT_EQ(c.pixel(0, 50), 7);

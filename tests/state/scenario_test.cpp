@@ -1,6 +1,7 @@
 // Scenario files: the layout value by value, round trips, saves that never
 // overwrite, and bad files refused with the file and the value named.
 #include "console/fatal.h"
+#include "console/numbers.h"
 #include "state/scenario.h"
 #include "support/runner.h"
 
@@ -82,7 +83,14 @@ std::string joinLines(const std::vector<std::string>& ls) {
     return out;
 }
 
-void expectSameStoredFields(const GameState& a, const GameState& b) {
+// A single as it comes back from a file: through its printed form of at most
+// seven digits, so 1/3 returns as .3333333.
+float printed(float x) { return parseSingle(formatNumber(x)); }
+
+// b holds the stored fields of a; with throughFile, b was read from a file
+// written from a, and its singles passed through their printed form.
+void expectSameStoredFields(const GameState& a, const GameState& b, bool throughFile = false) {
+    auto single = [&](float x) { return throughFile ? printed(x) : x; };
     ASSERT_EQ(a.empireCount, b.empireCount);
     EXPECT_EQ(a.currentEmpire, b.currentEmpire);
     EXPECT_EQ(a.turn, b.turn);
@@ -98,9 +106,9 @@ void expectSameStoredFields(const GameState& a, const GameState& b) {
         EXPECT_EQ(x.ships, y.ships);
         EXPECT_EQ(x.troopsAtSea, y.troopsAtSea);
         EXPECT_EQ(x.troopsEmbarked, y.troopsEmbarked);
-        EXPECT_EQ(x.taxRate, y.taxRate);
-        EXPECT_EQ(x.trust, y.trust);
-        EXPECT_EQ(x.science, y.science);
+        EXPECT_EQ(single(x.taxRate), y.taxRate);
+        EXPECT_EQ(single(x.trust), y.trust);
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(single(x.science[k]), y.science[k]) << "science " << k;
         for (int o = 1; o <= a.empireCount; ++o) {
             EXPECT_EQ(a.relation[e][o], b.relation[e][o]);
             EXPECT_EQ(a.attitude[e][o], b.attitude[e][o]);
@@ -147,7 +155,9 @@ TEST(ScenarioFile, EveryStoredFieldRoundTrips) {
         loadScenario(loaded, "round.scn");
         // The names keep their commas and blanks; the controller is read as a
         // field, which drops leading blanks only.
-        expectSameStoredFields(original, loaded);
+        expectSameStoredFields(original, loaded, true);
+        EXPECT_NE(loaded.emp(1).trust, original.emp(1).trust);  // 1/3 needs more than seven digits
+        EXPECT_EQ(loaded.emp(1).taxRate, 0.15f);
         // Writing what was read gives the same file again.
         const std::string first = dir.read("round.scn");
         ASSERT_TRUE(writeScenario(loaded, "again.scn", true));
@@ -206,7 +216,7 @@ TEST(ScenarioFile, NumbersAnyLayoutAndTextWhereANumberBelongs) {
     GameState loaded;
     loadScenario(loaded, "b.scn");
     s.emp(1).gold = 0;
-    expectSameStoredFields(s, loaded);
+    expectSameStoredFields(s, loaded, true);
 }
 
 TEST(ScenarioFile, BadFilesAreRefusedNamingFileAndValue) {
@@ -302,7 +312,7 @@ TEST(SaveGame, NamesCounterAndMessage) {
     EXPECT_EQ(s.saveCounter, 3);
     GameState loaded;
     loadScenario(loaded, "save2.scn");
-    expectSameStoredFields(s, loaded);
+    expectSameStoredFields(s, loaded, true);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"save1.scn", "save2.scn"}));
 }
 
