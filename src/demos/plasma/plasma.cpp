@@ -1,6 +1,15 @@
 #include "demos/plasma/plasma.h"
 
 #include <cmath>
+#include <cstring>
+
+// The pixel loops also get an AVX2 version, chosen when the program starts on
+// a processor that has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARDAN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VARDAN_VECTOR_CLONES
+#endif
 
 namespace plasma {
 
@@ -147,40 +156,53 @@ void computeTables(Program program, PlasmaState& state) {
     }
 }
 
+VARDAN_VECTOR_CLONES
 void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
     constexpr int w = vga::screenWidth;
-    const float* xs = state.xTable.data();
-    const float* ys = state.yTable.data();
+    // Local copies: the compiler then knows the byte stores cannot change the
+    // tables, and the inner loops vectorise.
+    const std::array<float, 320> xs = state.xTable;
+    const std::array<float, 320> ys = state.yTable;
+    std::array<std::uint8_t, 320> values;
     switch (programTable(program).cells) {
     case CellPattern::Full:
     case CellPattern::TopHalf: {
         const int rows = programTable(program).cells == CellPattern::Full ? 200 : 100;
         for (int y = 0; y < rows; ++y) {
-            const float yv = ys[y];
-            std::uint8_t* row = frame + y * w;
-            for (int x = 0; x < w; ++x) row[x] = wrapRound(xs[x] + yv);
+            const float yv = ys[std::size_t(y)];
+            for (int x = 0; x < w; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            std::memcpy(frame + y * w, values.data(), w);
         }
         break;
     }
     case CellPattern::DiagonalPair:
+        // Columns outer, rows inner; each cell also sets the pixel below right.
         for (int x = 0; x < 320; x += 2)
             for (int y = 0; y < 100; y += 2) {
-                const std::uint8_t c = wrapRound(xs[x] + ys[y]);
+                const std::uint8_t c = wrapRound(xs[std::size_t(x)] + ys[std::size_t(y)]);
                 frame[x + w * y] = c;
                 frame[x + 1 + w * (y + 1)] = c;
             }
         break;
     case CellPattern::BlockDiagonal:
-        for (int y = 0; y < 100; ++y)
+        for (int y = 0; y < 100; ++y) {
+            const float yv = ys[std::size_t(y)];
+            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            std::uint8_t* top = frame + w * 2 * y;
+            std::uint8_t* bottom = top + w;
             for (int x = 0; x < 160; ++x) {
-                const std::uint8_t c = wrapRound(xs[x] + ys[y]);
-                frame[2 * x + w * 2 * y] = c;
-                frame[2 * x + 1 + w * (2 * y + 1)] = c;
+                top[2 * x] = values[std::size_t(x)];
+                bottom[2 * x + 1] = values[std::size_t(x)];
             }
+        }
         break;
     case CellPattern::BlockCorner:
-        for (int y = 0; y < 99; ++y)
-            for (int x = 0; x < 160; ++x) frame[2 * x + w * 2 * y] = wrapRound(xs[x] + ys[y]);
+        for (int y = 0; y < 99; ++y) {
+            const float yv = ys[std::size_t(y)];
+            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            std::uint8_t* top = frame + w * 2 * y;
+            for (int x = 0; x < 160; ++x) top[2 * x] = values[std::size_t(x)];
+        }
         break;
     }
 }

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+
+// The pixel loops also get an AVX2 version, chosen when the program starts on
+// a processor that has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VARDAN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VARDAN_VECTOR_CLONES
+#endif
 
 namespace showcase {
 
@@ -173,6 +182,7 @@ void advancePhases(Showcase& s, int effect) {
 namespace {
 
 // Effects 1 and 2 are a column sum, a row sum and the diagonal wave C3(x + y + p3).
+VARDAN_VECTOR_CLONES
 void drawDiagonalPlasma(const Showcase& s, bool blocks, std::uint8_t* frame) {
     const int columns = blocks ? 160 : 320, rows = blocks ? 100 : 200;
     const auto& S = s.sine;
@@ -182,48 +192,62 @@ void drawDiagonalPlasma(const Showcase& s, bool blocks, std::uint8_t* frame) {
     std::array<std::int16_t, 320> column{};
     for (int x = 0; x < columns; ++x)
         column[std::size_t(x)] = std::int16_t(S[1](x + p[1]) + C[2](x + p[2]));
+    std::array<std::uint8_t, 320> values{};
+    std::array<std::uint8_t, 320> line{};
     for (int y = 0; y < rows; ++y) {
-        const int row = C[1](y + q[1]) + S[2](y + q[2]) + S[3](y + q[3]) + s.k;
+        const auto row = std::int16_t(C[1](y + q[1]) + S[2](y + q[2]) + S[3](y + q[3]) + s.k);
         const std::int16_t* diagonal = &C[3].values[std::size_t(y + p[3] - waveLow)];
+        for (int x = 0; x < columns; ++x)
+            values[std::size_t(x)] = std::uint8_t(column[std::size_t(x)] + diagonal[x] + row);
         if (blocks) {
-            std::uint8_t* top = frame + 2 * y * frameWidth;
-            std::uint8_t* bottom = top + frameWidth;
-            for (int x = 0; x < columns; ++x) {
-                const auto v = std::uint8_t(column[std::size_t(x)] + diagonal[x] + row);
-                top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = v;
-            }
+            for (int x = 0; x < 160; ++x)
+                line[std::size_t(2 * x)] = line[std::size_t(2 * x + 1)] = values[std::size_t(x)];
+            std::memcpy(frame + 2 * y * frameWidth, line.data(), frameWidth);
+            std::memcpy(frame + (2 * y + 1) * frameWidth, line.data(), frameWidth);
         } else {
-            std::uint8_t* line = frame + y * frameWidth;
-            for (int x = 0; x < columns; ++x)
-                line[x] = std::uint8_t(column[std::size_t(x)] + diagonal[x] + row);
+            std::memcpy(frame + y * frameWidth, values.data(), frameWidth);
         }
     }
 }
 
 // Effect 3: four plasmas interleaved in each 2 × 2 block, one per palette quarter.
 // Every sum plus 256 is positive (amplitude 64, k ≥ 0), so mod 64 is the low six bits.
+VARDAN_VECTOR_CLONES
 void drawQuarterPlasmas(const Showcase& s, std::uint8_t* frame) {
     const auto& S = s.sine;
     const auto& C = s.cosine;
     const auto& p = s.p;
     const auto& q = s.q;
     const int k = s.k + 256;
+    std::array<std::uint8_t, 160> a{}, b{}, c{}, d{};
+    std::array<std::uint8_t, 320> top{}, bottom{};
+    const std::int16_t* s1 = &S[1].values[std::size_t(p[1] - waveLow)];
+    const std::int16_t* s3 = &S[3].values[std::size_t(p[3] - waveLow)];
     for (int y = 0; y < 100; ++y) {
-        const int r1 = C[1](y + q[1]) + k, r2 = C[2](y + q[2]) + k;
-        const int r3 = C[3](y + q[3]) + k, r4 = C[4](y + q[4]) + k;
-        std::uint8_t* top = frame + 2 * y * frameWidth;
-        std::uint8_t* bottom = top + frameWidth;
+        const auto r1 = std::int16_t(C[1](y + q[1]) + k), r2 = std::int16_t(C[2](y + q[2]) + k);
+        const auto r3 = std::int16_t(C[3](y + q[3]) + k), r4 = std::int16_t(C[4](y + q[4]) + k);
+        const std::int16_t* s2 = &S[2].values[std::size_t(y + p[2] - waveLow)];
+        const std::int16_t* s4 = &S[4].values[std::size_t(y + p[4] - waveLow)];
         for (int x = 0; x < 160; ++x) {
-            top[2 * x] = std::uint8_t((S[1](x + p[1]) + r1) & 63);
-            top[2 * x + 1] = std::uint8_t(((S[2](x + y + p[2]) + r2) & 63) + 64);
-            bottom[2 * x] = std::uint8_t(((S[3](x + p[3]) + r3) & 63) + 128);
-            bottom[2 * x + 1] = std::uint8_t(((S[4](x + y + p[4]) + r4) & 63) + 192);
+            a[std::size_t(x)] = std::uint8_t((s1[x] + r1) & 63);
+            b[std::size_t(x)] = std::uint8_t(((s2[x] + r2) & 63) + 64);
+            c[std::size_t(x)] = std::uint8_t(((s3[x] + r3) & 63) + 128);
+            d[std::size_t(x)] = std::uint8_t(((s4[x] + r4) & 63) + 192);
         }
+        for (int x = 0; x < 160; ++x) {
+            top[std::size_t(2 * x)] = a[std::size_t(x)];
+            top[std::size_t(2 * x + 1)] = b[std::size_t(x)];
+            bottom[std::size_t(2 * x)] = c[std::size_t(x)];
+            bottom[std::size_t(2 * x + 1)] = d[std::size_t(x)];
+        }
+        std::memcpy(frame + 2 * y * frameWidth, top.data(), frameWidth);
+        std::memcpy(frame + (2 * y + 1) * frameWidth, bottom.data(), frameWidth);
     }
 }
 
 // Effect 4: two separable sums folded into triangle waves pick row and column
 // of the 16 × 16 colour grid.
+VARDAN_VECTOR_CLONES
 void drawColourGridPlasma(const Showcase& s, std::uint8_t* frame) {
     const auto& S = s.sine;
     const auto& C = s.cosine;
@@ -234,17 +258,22 @@ void drawColourGridPlasma(const Showcase& s, std::uint8_t* frame) {
         columnA[std::size_t(x)] = std::int16_t(C[1](x + p[1]) + C[4](x + p[4]));
         columnB[std::size_t(x)] = std::int16_t(C[2](x + p[2]) + C[3](x + p[3]));
     }
+    std::array<std::uint8_t, 320> line{};
     for (int y = 0; y < 200; ++y) {
-        const int rowA = S[1](y + q[1]) + S[4](y + q[4]) + s.k;
-        const int rowB = S[2](y + q[2]) + S[3](y + q[3]) + s.k;
-        std::uint8_t* line = frame + y * frameWidth;
+        const auto rowA = std::int16_t(S[1](y + q[1]) + S[4](y + q[4]) + s.k);
+        const auto rowB = std::int16_t(S[2](y + q[2]) + S[3](y + q[3]) + s.k);
         for (int x = 0; x < 320; ++x) {
-            int a = std::abs(columnA[std::size_t(x)] + rowA) & 31;
-            int b = std::abs(columnB[std::size_t(x)] + rowB) & 31;
-            if (a > 15) a = 31 - a;
-            if (b > 15) b = 31 - b;
-            line[x] = std::uint8_t(16 * b + a);
+            auto sa = std::int16_t(columnA[std::size_t(x)] + rowA);
+            auto sb = std::int16_t(columnB[std::size_t(x)] + rowB);
+            sa = std::int16_t(sa < 0 ? -sa : sa);
+            sb = std::int16_t(sb < 0 ? -sb : sb);
+            auto a = std::int16_t(sa & 31);
+            auto b = std::int16_t(sb & 31);
+            a = std::int16_t(a > 15 ? 31 - a : a);
+            b = std::int16_t(b > 15 ? 31 - b : b);
+            line[std::size_t(x)] = std::uint8_t(16 * b + a);
         }
+        std::memcpy(frame + y * frameWidth, line.data(), frameWidth);
     }
 }
 
