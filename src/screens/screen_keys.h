@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/numbers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,13 +20,7 @@ inline std::string awaitKey(Console& console) {
 }
 
 // A fraction shown as the nearest whole percent: INT(x × 100 + 0.5).
-inline std::int32_t percent(float fraction) {
-    double p = std::floor(double(fraction) * 100 + 0.5);
-    if (std::isnan(p)) return 0;
-    if (p > 2147483647.0) return INT32_MAX;
-    if (p < -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(p);
-}
+inline std::int32_t percent(float fraction) { return toInt32(std::floor(double(fraction) * 100 + 0.5)); }
 
 // The first column of empire e's column on the per-empire tables.
 inline int empireColumn(int e) { return 8 * e + 1; }
