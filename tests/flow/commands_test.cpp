@@ -325,3 +325,19 @@ TEST_F(Commands, SaveFromTheMapScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, InformationScreensReturnToARedrawnMap) {
+    // Treasury: one point more tax; science: 100 gold on agriculture; then
+    // any other key goes back to the map, which is drawn completely again.
+    play("t\nT\nx\ns\n1\nx");
+    EXPECT_FLOAT_EQ(me().taxRate, 0.11f);
+    EXPECT_EQ(s.investment[agriculture], 100);
+    EXPECT_EQ(me().gold, 900);
+    EXPECT_EQ(panel(5), "Territory info");
+    EXPECT_EQ(testsupport::screenText(machine.console, 5, 1, 7), "Empires");
+    EXPECT_EQ(panel(7), "Location: 6  6");
+}
+
+}  // namespace
