@@ -143,46 +143,64 @@ void assignProfessions(GameState& s) {
     }
 }
 
+namespace {
+
+// The morale of one owned cell; adds it to its owner's sum.
+void cellMorale(GameState& s, Territory& t) {
+    const int o = t.owner;
+    Empire& e = s.emp(o);
+    const double food = s.terrain[static_cast<std::size_t>(t.terrain)].food;
+    const double pop = e.population;
+    // The cell's share of the people, in proportion to its food. Held
+    // in 32 bits: a large empire's share may well pass 32767.
+    const std::int32_t localPopulation =
+        floorToInt32(quotient(pop * food, double(e.foodCapacity) + double(0.001f)));
+    float churchFactor = toSingle(quotient(double(t.churches) * 20, double(localPopulation) + double(0.001f)));
+    if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
+
+    float m = toSingle((1 - double(e.taxRate) * 2) *
+                       (1 - quotient(double(e.unemployed), pop + double(0.001f))) *
+                       (1 + double(churchFactor)) * (double(e.trust) / 2 + 0.5));
+    t.morale = m;
+    // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
+    if (e.gold < 0) m = toSingle(double(m) + quotient(double(e.gold), pop * 10 + double(0.01f)));
+    if (m > 1) m = 1;
+    if (t.originalOwner != o) m = toSingle(double(m) - double(0.1f));  // occupied land
+    if (m < 0) m = 0;
+    t.morale = m;
+    e.morale = toSingle(double(e.morale) + double(m));
+}
+
+void averageMorale(Empire& e) {
+    if (e.landCount == 0)
+        e.morale = 1;
+    else
+        e.morale = toSingle(double(e.morale) / e.landCount);
+}
+
+}  // namespace
+
 void computeMorale(GameState& s) {
     const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
-
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             Territory& t = s.cell(r, c);
-            const int o = t.owner;
-            if (o == 0) continue;
-            Empire& e = s.emp(o);
-            const double food = s.terrain[static_cast<std::size_t>(t.terrain)].food;
-            const double pop = e.population;
-            // The cell's share of the people, in proportion to its food. Held
-            // in 32 bits: a large empire's share may well pass 32767.
-            const std::int32_t localPopulation =
-                floorToInt32(quotient(pop * food, double(e.foodCapacity) + double(0.001f)));
-            float churchFactor = toSingle(quotient(double(t.churches) * 20, double(localPopulation) + double(0.001f)));
-            if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
-
-            float m = toSingle((1 - double(e.taxRate) * 2) *
-                               (1 - quotient(double(e.unemployed), pop + double(0.001f))) *
-                               (1 + double(churchFactor)) * (double(e.trust) / 2 + 0.5));
-            t.morale = m;
-            // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-            if (e.gold < 0) m = toSingle(double(m) + quotient(double(e.gold), pop * 10 + double(0.01f)));
-            if (m > 1) m = 1;
-            if (t.originalOwner != o) m = toSingle(double(m) - double(0.1f));  // occupied land
-            if (m < 0) m = 0;
-            t.morale = m;
-            e.morale = toSingle(double(e.morale) + double(m));
+            if (t.owner != 0) cellMorale(s, t);
         }
     }
+    for (int i = 1; i <= n; ++i) averageMorale(s.emp(i));
+}
 
-    for (int i = 1; i <= n; ++i) {
-        Empire& e = s.emp(i);
-        if (e.landCount == 0)
-            e.morale = 1;
-        else
-            e.morale = toSingle(double(e.morale) / e.landCount);
+void computeEmpireMorale(GameState& s, int e) {
+    s.emp(e).morale = 0;
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            Territory& t = s.cell(r, c);
+            if (t.owner == e) cellMorale(s, t);
+        }
     }
+    averageMorale(s.emp(e));
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {
