@@ -33,28 +33,35 @@ void playComputerTurn(Game& game) {
 }
 
 void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(GameState&)>& moraleOf) {
-    auto morale = [&] {
-        if (moraleOf) {
-            moraleOf(s);
-        } else {
-            computeMorale(s);
-        }
-    };
     const int cur = s.currentEmpire;
     Empire& e = s.emp(cur);
     const float floor = float(double(p.moraleFloorFactor) *
                               (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
-    // Every rate is tried: morale need not fall steadily with the rate, and the
-    // highest rate that keeps it above the floor wins.
+    // The rule: the highest of the rates 1 % .. 25 % whose morale stays above
+    // the floor. Morale never rises with the tax (every factor and clamp of it
+    // is monotone, and so is a rounded sum), so the first rate from the top
+    // that passes is that rate; the trials below it could not change it. A
+    // trial needs only this empire's morale; the final call recomputes all.
     float best = 0;
-    for (int g = 1; g <= 25; ++g) {
+    for (int g = 25; g >= 1; --g) {
         e.taxRate = float(g / 100.0);
-        morale();
-        if (e.morale > floor) best = float(g / 100.0);
+        if (moraleOf) {
+            moraleOf(s);
+        } else {
+            computeEmpireMorale(s, cur);
+        }
+        if (e.morale > floor) {
+            best = float(g / 100.0);
+            break;
+        }
     }
     if (best < p.minimumTaxRate) best = p.minimumTaxRate;
     e.taxRate = best;
-    morale();
+    if (moraleOf) {
+        moraleOf(s);
+    } else {
+        computeMorale(s);
+    }
 }
 
 void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {

@@ -46,8 +46,7 @@ TEST_F(Assessment, TaxSearchKeepsTheHighestRateAboveTheFloor) {
         std::function<void(GameState&)> fn = std::ref(morale);
         searchTaxRate(s, p, fn);
         EXPECT_EQ(s.emp(1).taxRate, c.expected);
-        EXPECT_EQ(morale.calls, 26);  // 25 rates tried, then the one chosen
-        EXPECT_EQ(morale.lastRate, c.expected);
+        EXPECT_EQ(morale.lastRate, c.expected);  // the morale left is the chosen rate's
     }
 }
 
@@ -62,6 +61,51 @@ TEST_F(Assessment, TaxSearchFloorAllowsForUnemployment) {
         p.minimumTaxRate = 0.01f;
         searchTaxRate(s, p);
         EXPECT_EQ(s.emp(1).taxRate, 0.12f) << unemployed;
+    }
+}
+
+TEST_F(Assessment, TaxSearchFindsWhatTryingEveryRateFinds) {
+    // The reference: every rate from 1 % to 25 % with the whole morale
+    // computation, the highest passing one kept.
+    auto everyRate = [&](GameState& state) {
+        Empire& e = state.emp(1);
+        const float floor = float(double(p.moraleFloorFactor) *
+                                  (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
+        float best = 0;
+        for (int g = 1; g <= 25; ++g) {
+            e.taxRate = float(g / 100.0);
+            computeMorale(state);
+            if (e.morale > floor) best = float(g / 100.0);
+        }
+        return best < p.minimumTaxRate ? p.minimumTaxRate : best;
+    };
+    own(5, 5, 1).churches = 3;
+    own(5, 6, 1, 0, 2);
+    own(6, 5, 1, 0, 1, 2);
+    own(9, 9, 2);
+    recountAggregates(s);
+    struct Case {
+        int unemployed, gold;
+        float trust, floorFactor;
+    } cases[] = {{0, 0, 1, 0.75f},  {300, 0, 1, 0.75f},   {0, -2000, 1, 0.5f},
+                 {0, 0, 0.2f, 0.4f}, {900, -500, 0.5f, 0.3f}, {0, 0, 1, 0.999f},
+                 {0, 0, 1, 0},       {100, 0, 0.8f, 0.6f},   {0, -50000, 1, 0.5f}};
+    for (const Case& c : cases) {
+        Empire& e = s.emp(1);
+        e.unemployed = c.unemployed;
+        e.gold = c.gold;
+        e.trust = c.trust;
+        p.moraleFloorFactor = c.floorFactor;
+        p.minimumTaxRate = 0.03f;
+        GameState reference = s;
+        const float expected = everyRate(reference);
+        reference.emp(1).taxRate = expected;
+        computeMorale(reference);
+        searchTaxRate(s, p);
+        EXPECT_EQ(e.taxRate, expected) << c.unemployed << " " << c.gold << " " << c.trust;
+        EXPECT_EQ(e.morale, reference.emp(1).morale);
+        EXPECT_EQ(s.cell(5, 6).morale, reference.cell(5, 6).morale);
+        EXPECT_EQ(s.emp(2).morale, reference.emp(2).morale);
     }
 }
 
