@@ -1,6 +1,7 @@
 // Land warfare: arrivals, attacks and their trust penalties, risings, fights
 // and forts.
 #include "fixture.h"
+#include "resolution/economy.h"
 #include "resolution/resolution.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,8 @@ TEST(LandWarfare, RisingBringsADeadEmpireBack) {
     EXPECT_EQ(restest::colourAt(r.t.console, 6, 42), 1);  // "The territory..." in Cael's blue
     EXPECT_EQ(restest::colourAt(r.t.console, 7, 1), 7);
     EXPECT_EQ(r.t.waits(), 1);
+    recountAggregates(r.t.s);
+    EXPECT_EQ(r.t.s.emp(3).landCount, 1);  // in the game again
 }
 
 TEST(LandWarfare, GarrisonSuppressesARising) {
