@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +30,12 @@ constexpr std::array<std::array<int, 12>, 7> kEyeSprite{{
 }};
 
 constexpr std::size_t kMessageWidth = 22;  // columns 59..80
+
+// A name from the scenario file may be of any length; on this screen it is
+// cut where its area ends instead of wrapping into the legend's rows.
+std::string_view cut(std::string_view text, int width) {
+    return text.substr(0, static_cast<std::size_t>(width > 0 ? width : 0));
+}
 
 int terrainColour(const GameState& s, int t) {
     return toInt16(double(s.terrain[static_cast<std::size_t>(t)].colour));
@@ -101,15 +108,15 @@ void drawTerritoryPanel(Game& g) {
     if (t != 0) {
         con.setColour(empireColour(s, o));
         line(8, 59, "Province of...");
-        line(9, 61, s.emp(o).name);
+        line(9, 61, cut(s.emp(o).name, 20));
         con.setColour(empireColour(s, orig));
         line(10, 59, "Original owner:");
-        line(11, 61, s.emp(orig).name);
+        line(11, 61, cut(s.emp(orig).name, 20));
     }
 
     con.setColour(terrainColour(s, t));
     line(12, 59, "Terrain: ", End::Stay);
-    con.printText(terrain.name);
+    con.printText(cut(terrain.name, 13));
     if (t != 0) {
         line(13, 61, "food:", End::Stay);
         con.printNumber(terrain.food, End::NextLine);
@@ -221,7 +228,9 @@ void drawMapScreen(Game& g) {
 
     con.locate(5, 29);
     con.setColour(empireColour(s, cur));
-    con.printText(s.emp(cur).name, End::Stay);
+    // The turn line ends before the panel (column 58).
+    const int turnWidth = static_cast<int>(formatNumber(s.turn).size()) + 1;
+    con.printText(cut(s.emp(cur).name, 30 - 8 - turnWidth), End::Stay);
     con.printText("'s turn:", End::Stay);
     con.printNumber(s.turn, End::NextLine);
 

@@ -85,6 +85,17 @@ TEST_F(MapScreen, LongMessageIsCutAtTheEndOfItsLine) {
     EXPECT_EQ(text(27, 1, 19), "Military unit size:");
 }
 
+TEST_F(MapScreen, LongNamesStayInTheirAreas) {
+    s.emp(1).name = "The Most Serene Republic of Albion";
+    s.terrain[fixture::kPlains].name = "rolling green plains";
+    cursor(5, 5);
+    drawMapScreen(game);
+    EXPECT_EQ(text(9, 61, 80), "The Most Serene Repu");
+    EXPECT_EQ(text(10, 1, 13), "d = Diplomacy");  // not overwritten by a wrapped name
+    EXPECT_EQ(text(12, 59, 80), "Terrain: rolling green");
+    EXPECT_EQ(text(5, 29, 58), "The Most Serene Rep's turn: 7 ");
+}
+
 TEST_F(MapScreen, LocationShowsColumnThenRow) {
     cursor(12, 3);
     drawMapScreen(game);
