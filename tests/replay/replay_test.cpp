@@ -1,6 +1,7 @@
 // The whole program from key files, through vardan-replay, in a play folder
 // holding the shipped data: motto, title, the scenario prompt, control
 // selection and the first turn.
+#include "state/scenario.h"
 #include "support/runner.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,24 @@ TEST(Replay, BadArgumentsAndKeyFiles) {
     EXPECT_EQ(play.replay("x\n", "--clock soon"), 2);
     EXPECT_EQ(play.replay("x\n", "--date 1998-03-15"), 2);
     EXPECT_EQ(play.replay("x\n", "--frobnicate"), 2);
+}
+
+TEST(Replay, EveryShippedScenarioPlaysAndTheSameClockGivesTheSameGame) {
+    for (const char* scenario : {"default.scn", "duel.scn", "nine.scn"}) {
+        SCOPED_TRACE(scenario);
+        PlayFolder play;
+        // Empire 1 to the computer too: the spectator mode plays on, one round per "N".
+        const std::string keys = kOpening + "type " + scenario + "\n\\r\n1\n0\nrepeat 40 N\n";
+        ASSERT_EQ(play.replay(keys, "--clock 1234.5 --final-save first.scn"), 0) << play.dir.read("err.txt");
+        ASSERT_EQ(play.replay(keys, "--clock 1234.5 --final-save second.scn"), 0);
+        ASSERT_EQ(play.replay(keys, "--clock 4321 --final-save other.scn"), 0);
+        const std::string first = play.dir.read("first.scn");
+        EXPECT_EQ(play.dir.read("second.scn"), first);
+        EXPECT_NE(play.dir.read("other.scn"), first);
+        GameState s;
+        initConstants(s);
+        loadScenario(s, "first.scn");  // what the game wrote, it reads back
+        EXPECT_EQ(s.turn, 41);
+        EXPECT_EQ(s.emp(1).controller, "default.ai");
+    }
 }
