@@ -123,3 +123,28 @@ TEST(Replay, EveryShippedScenarioPlaysAndTheSameClockGivesTheSameGame) {
         EXPECT_EQ(s.emp(1).controller, "default.ai");
     }
 }
+
+TEST(Replay, QuitThenTheClosingQuestion) {
+    {
+        // "Y" does not answer; "n" says goodbye and the program ends on its own:
+        // the keys after it are never read.
+        PlayFolder play;
+        fs::create_directory(play.dir.path() + "/shots");
+        EXPECT_EQ(play.replay(kOpening + "\\r\n0\nQ\nY\nn\nx\nx\n", "--shots shots"), 0);
+        EXPECT_TRUE(play.dir.exists("shots/00007.png"));
+        EXPECT_FALSE(play.dir.exists("shots/00008.png"));
+    }
+    {
+        // "y" starts a new game from the motto; its first save does not
+        // overwrite the save of the game before.
+        PlayFolder play;
+        EXPECT_EQ(play.replay(kOpening + "\\r\n0\ng\nQ\ny\n" + kOpening + "type duel.scn\n\\r\n0\ng\n",
+                              "--final-save final.scn"),
+                  0);
+        EXPECT_TRUE(play.dir.exists("save1.scn"));
+        EXPECT_TRUE(play.dir.exists("save2.scn"));
+        EXPECT_EQ(play.dir.read("save1.scn"), play.shipped("default.scn"));
+        EXPECT_EQ(play.dir.read("save2.scn"), play.shipped("duel.scn"));
+        EXPECT_EQ(play.dir.read("final.scn"), play.shipped("duel.scn"));
+    }
+}
