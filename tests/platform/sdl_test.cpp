@@ -316,6 +316,55 @@ TEST_F(Sdl, TheDemoModeAndTheGameModeBothOpen) {
     EXPECT_EQ(p->frame()[319 + 199 * 640], 0);
 }
 
+// What the window shows, read back from a software renderer (its picture
+// survives the present, unlike a GPU's back buffer).
+TEST(SdlPicture, ShowsTheFrameAfterPartialChangesAndPaletteChanges) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    auto p = makeSdlPlatform("picture test");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    p->setMode(640, 480);
+    SDL_Window* w = newestWindow();
+    ASSERT_NE(w, nullptr);
+    SDL_SetWindowSize(w, 640, 480);
+    SDL_Renderer* r = SDL_GetRenderer(w);
+    ASSERT_NE(r, nullptr);
+    auto shown = [&](int x, int y) {
+        Uint32 pixel = 0;
+        SDL_Rect one{x, y, 1, 1};
+        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        return pixel & 0xFFFFFFu;
+    };
+    p->setPalette(1, 0x10, 0x20, 0x30);
+    p->setPalette(2, 0xAA, 0xBB, 0xCC);
+    std::fill(p->frame(), p->frame() + 640 * 480, 1);
+    p->present();
+    EXPECT_EQ(shown(0, 0), 0x102030u);
+    EXPECT_EQ(shown(639, 479), 0x102030u);
+
+    p->frame()[200 * 640 + 300] = 2;  // one pixel in the middle
+    p->markChanged();
+    p->present();
+    EXPECT_EQ(shown(300, 200), 0xAABBCCu);
+    EXPECT_EQ(shown(301, 200), 0x102030u);
+    EXPECT_EQ(shown(0, 0), 0x102030u);
+
+    p->setPalette(1, 0x01, 0x02, 0x03);  // the palette alone changes everything
+    p->present();
+    EXPECT_EQ(shown(0, 0), 0x010203u);
+    EXPECT_EQ(shown(639, 479), 0x010203u);
+    EXPECT_EQ(shown(300, 200), 0xAABBCCu);
+
+    p->frame()[0] = 2;  // first and last rows: the band's edges
+    p->frame()[640 * 480 - 1] = 2;
+    p->markChanged();
+    p->present();
+    EXPECT_EQ(shown(0, 0), 0xAABBCCu);
+    EXPECT_EQ(shown(639, 479), 0xAABBCCu);
+    EXPECT_EQ(shown(1, 0), 0x010203u);
+}
+
 TEST(PictureRect, KeepsFourToThreeAtWholeMultiples) {
     struct Case {
         int outW, outH, modeW, modeH;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <stdexcept>
@@ -170,6 +171,9 @@ public:
         width_ = width;
         height_ = height;
         frame_.assign(std::size_t(width) * height, 0);
+        shown_.assign(frame_.size(), 0);
+        argb_.assign(frame_.size(), 0xFF000000u);
+        fullUpload_ = true;
         palette_.fill({0, 0, 0});
         lookup_.fill(0xFF000000u);
         if (!window_) openWindow();
@@ -186,7 +190,10 @@ public:
     void setPalette(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) override {
         if (index < 0 || index > 255) return;
         palette_[index] = {r, g, b};
-        lookup_[index] = 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+        std::uint32_t colour = 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+        if (lookup_[index] == colour) return;
+        lookup_[index] = colour;
+        fullUpload_ = true;
         changed_ = true;
     }
     void getPalette(int index, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) const override {
@@ -367,17 +374,27 @@ private:
     // vsynced renderer never misses the refresh it is waiting for.
     double nextPresentAt() const { return lastPresent_ + refreshSeconds_ - 0.001; }
 
-    // Converts and shows the frame now.
+    // Converts what changed since the last present and shows the frame now.
+    // Only the band of rows that differ is converted and uploaded: a screen
+    // that changed one line of text costs a twentieth of a full frame.
     void show() {
         changed_ = false;
         lastPresent_ = now();
         if (!texture_) return;
-        void* pixels;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            convertFrame(frame_.data(), width_, height_, lookup_.data(), pixels, pitch);
-            SDL_UnlockTexture(texture_);
+        const std::size_t w = std::size_t(width_);
+        int first = 0, last = height_ - 1;
+        if (!fullUpload_) {
+            while (first < height_ && std::memcmp(&frame_[first * w], &shown_[first * w], w) == 0) ++first;
+            while (last > first && std::memcmp(&frame_[last * w], &shown_[last * w], w) == 0) --last;
         }
+        if (first < height_) {
+            const std::size_t from = std::size_t(first) * w, rows = std::size_t(last - first + 1);
+            std::memcpy(&shown_[from], &frame_[from], rows * w);
+            convertFrame(&frame_[from], width_, int(rows), lookup_.data(), &argb_[from], width_ * 4);
+            SDL_Rect band{0, first, width_, int(rows)};
+            SDL_UpdateTexture(texture_, &band, &argb_[from], width_ * 4);
+        }
+        fullUpload_ = false;
         draw();
     }
 
@@ -433,7 +450,8 @@ private:
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            changed_ = true;  // the texture's content may be gone: convert again
+            changed_ = true;  // the texture's content may be gone: upload it all again
+            fullUpload_ = true;
             break;
         case SDL_KEYDOWN:
             keyDown(e.key);
@@ -552,6 +570,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint8_t> frame_;
+    std::vector<std::uint8_t> shown_;   // the frame as last uploaded
+    std::vector<std::uint32_t> argb_;   // its colours
+    bool fullUpload_ = true;            // palette or texture changed: all rows
     std::array<std::array<std::uint8_t, 3>, 256> palette_{};
     std::array<std::uint32_t, 256> lookup_{};
     bool changed_ = false;
