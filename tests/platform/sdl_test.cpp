@@ -1,5 +1,6 @@
 // The SDL backend under SDL's offscreen video and dummy audio drivers: key
 // events as a real keyboard delivers them, window close, screenshots, tones.
+#include "console/console.h"
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -17,12 +18,20 @@ using namespace platform;
 
 namespace {
 
+// SDL's offscreen driver under ctest, drawing in software: the GPU drivers
+// it would otherwise load (Mesa's, through EGL) leak at exit, which the
+// sanitizer build reports as ours. Our side of a present is the same.
+void offscreenSoftware() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
 class Sdl : public ::testing::Test {
 protected:
     void SetUp() override {
-        // ctest sets these; so does running the program by hand.
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        offscreenSoftware();
         p = makeSdlPlatform("vardan test");
         p->setMode(640, 480);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -178,6 +187,61 @@ TEST_F(Sdl, KeysComeOutWithPcScanCodesAndTheirCharacters) {
     }
 }
 
+// What the game sees: the console's key strings from real key events.
+TEST_F(Sdl, ConsoleReadsTheKeyStringsTheGameCompares) {
+    Console console(*p);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        std::string want;
+    };
+    auto tap = [](SDL_Scancode s, Uint16 mod = KMOD_NONE) {
+        return [=] {
+            down(s, mod);
+            up(s, mod);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"Up", tap(SDL_SCANCODE_UP), std::string("\0H", 2)},
+        {"Down", tap(SDL_SCANCODE_DOWN), std::string("\0P", 2)},
+        {"Left", tap(SDL_SCANCODE_LEFT), std::string("\0K", 2)},
+        {"Right", tap(SDL_SCANCODE_RIGHT), std::string("\0M", 2)},
+        {"Page Up", tap(SDL_SCANCODE_PAGEUP), std::string("\0I", 2)},
+        {"Page Down", tap(SDL_SCANCODE_PAGEDOWN), std::string("\0Q", 2)},
+        {"Enter", tap(SDL_SCANCODE_RETURN), "\r"},
+        {"Escape", tap(SDL_SCANCODE_ESCAPE), "\x1b"},
+        {"Backspace", tap(SDL_SCANCODE_BACKSPACE), "\b"},
+        {"keypad 9, NumLock on",
+         [] {
+             down(SDL_SCANCODE_KP_9, KMOD_NUM);
+             text("9");
+             up(SDL_SCANCODE_KP_9, KMOD_NUM);
+         },
+         "9"},
+        {"keypad 9, NumLock off", tap(SDL_SCANCODE_KP_9), "9"},
+        {"Shift + e",
+         [] {
+             down(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+             down(SDL_SCANCODE_E, KMOD_LSHIFT);
+             text("E");
+             up(SDL_SCANCODE_E, KMOD_LSHIFT);
+             up(SDL_SCANCODE_LSHIFT);
+         },
+         "E"},
+        {"e", [] {
+             down(SDL_SCANCODE_E);
+             text("e");
+         },
+         "e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.press();
+        EXPECT_EQ(console.readKey(), c.want);
+        EXPECT_EQ(console.readKey(), "");  // releases and Shift are no keys
+    }
+}
+
 SDL_Window* newestWindow() {
     SDL_Window* found = nullptr;
     for (Uint32 id = 1; id < 1000; ++id)
@@ -319,11 +383,8 @@ TEST_F(Sdl, TheDemoModeAndTheGameModeBothOpen) {
 // What the window shows, read back from a software renderer (its picture
 // survives the present, unlike a GPU's back buffer).
 TEST(SdlPicture, ShowsTheFrameAfterPartialChangesAndPaletteChanges) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    offscreenSoftware();
     auto p = makeSdlPlatform("picture test");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
     p->setMode(640, 480);
     SDL_Window* w = newestWindow();
     ASSERT_NE(w, nullptr);
