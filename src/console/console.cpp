@@ -83,6 +83,7 @@ const std::uint8_t* Console::surface() const { return px_; }
 // --- Text ------------------------------------------------------------------------
 
 void Console::clearScreen() {
+    idlePolls_ = 0;
     px_ = platform_.frame();
     std::memset(px_, 0, std::size_t(kWidth) * kHeight);
     row_ = 1;
@@ -135,6 +136,7 @@ void Console::nextZone() {
 }
 
 void Console::printText(std::string_view s, End end) {
+    idlePolls_ = 0;
     px_ = platform_.frame();
     for (char c : s) putChar(static_cast<unsigned char>(c));
     switch (end) {
@@ -168,6 +170,7 @@ int Console::pixel(int x, int y) const {
 }
 
 void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
+    idlePolls_ = 0;
     px_ = platform_.frame();
     const auto colour = static_cast<std::uint8_t>(c & 15);
     auto fill = [&](int xa, int ya, int xb, int yb) {
@@ -221,13 +224,23 @@ std::string Console::readKey() {
     platform::KeyEvent ev;
     while (platform_.pollKey(ev)) {
         std::string s = keyString(ev);
-        if (!s.empty()) return s;
+        if (!s.empty()) {
+            idlePolls_ = 0;
+            return s;
+        }
     }
+    // The screens wait for keys by polling. A loop that polls again and again
+    // without drawing anything is waiting: let it sleep a little longer each
+    // time, up to 10 ms, so a waiting program stays near zero CPU while keys
+    // still answer at once to the eye.
+    if (idlePolls_ < 1000) ++idlePolls_;
+    if (idlePolls_ > 2) platform_.sleep(std::min(0.010, 0.001 * (idlePolls_ - 2)));
     return {};
 }
 
 std::string Console::waitKeyString() {
     // Sleeps on the event queue instead of spinning on readKey().
+    idlePolls_ = 0;
     for (;;) {
         std::string s = keyString(platform_.waitKey());
         if (!s.empty()) return s;

@@ -47,7 +47,8 @@ public:
     void drawLine(int x1, int y1, int x2, int y2, int c, Shape shape = Shape::Line);
 
     // --- Keys ------------------------------------------------------------------
-    // "" when no key waits; one character for an ordinary key (Enter 13,
+    // "" when no key waits (a loop that only polls is slowed down to a few
+    // milliseconds per poll, so it does not burn a core); one character for an ordinary key (Enter 13,
     // Escape 27, Backspace 8); NUL + scan letter for an extended key: Up "\0H",
     // Down "\0P", Left "\0K", Right "\0M", Page Up "\0I", Page Down "\0Q".
     std::string readKey();
@@ -92,6 +93,7 @@ private:
     int column_ = 1;
     int colour_ = kDefaultColour;
     long scrolls_ = 0;                  // lines scrolled so far (inputLine's Backspace)
+    int idlePolls_ = 0;                 // empty readKey() calls with nothing drawn between
     // Music state, kept from one tune to the next as the notation intends.
     int tempo_ = 120;
     int octave_ = 4;

@@ -275,3 +275,28 @@ TEST(Fatal, WithoutFileAndWithoutKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleKeys, APollingLoopSleepsButAnswersKeys) {
+    TestMachine m;
+    m.platform.setPollsBeforeStop(100000);
+    const double start = m.console.clockSeconds();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(m.console.readKey(), "");
+    const double idle = m.console.clockSeconds() - start;
+    EXPECT_GT(idle, 0.1);   // it slept between polls...
+    EXPECT_LT(idle, 0.6);   // ...never more than 10 ms a poll
+    m.platform.pushKey("k");
+    EXPECT_EQ(m.console.readKey(), "k");
+    // A loop that draws between its polls is working, not waiting.
+    // (Its clock moves only by the presents of what it drew.)
+    const double busy = m.console.clockSeconds();
+    const int presents = m.platform.presentCount();
+    for (int i = 0; i < 50; ++i) {
+        m.console.printText("x", End::Stay);
+        m.console.readKey();
+    }
+    EXPECT_NEAR(m.console.clockSeconds() - busy, (m.platform.presentCount() - presents) / 70.0, 1e-9);
+}
+
+}  // namespace

@@ -155,3 +155,46 @@ TEST(Music, Beep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rendered tune: 16-bit mono samples of the headless backend's WAV.
+std::vector<std::int16_t> renderedSamples(const std::string& music, int rate) {
+    testsupport::ScratchDirectory dir;
+    TestMachine m;
+    m.console.playTune(music);
+    EXPECT_TRUE(m.platform.writeWav("tune.wav", rate));
+    const std::string bytes = dir.read("tune.wav");
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        samples.push_back(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+    return samples;
+}
+
+// Sign changes between non-silent samples: two per period of a square wave.
+int signChanges(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    int changes = 0, last = 0;
+    for (std::size_t i = from; i < to && i < s.size(); ++i) {
+        const int sign = s[i] > 0 ? 1 : s[i] < 0 ? -1 : 0;
+        if (sign != 0) {
+            if (last != 0 && sign != last) ++changes;
+            last = sign;
+        }
+    }
+    return changes;
+}
+
+TEST(Music, RenderedNotesHaveTheirPitchAndLength) {
+    const int rate = 44100;
+    // Legato A of octave 3 (440 Hz) for half a second, then MN: C of octave 4
+    // for 7/8 of a quarter and its silence.
+    const auto s = renderedSamples("T120 ML O3 A4 MN O4 C4", rate);
+    ASSERT_NEAR(double(s.size()), rate * 1.0, rate * 0.01);
+    EXPECT_NEAR(signChanges(s, 0, rate / 2), 440, 3);
+    const double c4 = 440.0 * std::exp2(3 / 12.0);
+    EXPECT_NEAR(signChanges(s, rate / 2, rate / 2 + rate * 7 / 16), c4 * 7 / 8, 3);
+    // The articulation gap is silent.
+    EXPECT_EQ(signChanges(s, rate / 2 + rate * 7 / 16 + 50, s.size()), 0);
+}
+
+}  // namespace

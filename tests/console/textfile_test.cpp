@@ -241,11 +241,12 @@ TEST(TextFileWrite, AnUncommittedWriterLeavesNothing) {
 }
 
 TEST(TextFileWrite, WriteErrorsNameTheReason) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ScratchDirectory dir;
+    expectFatal([] { TextFile::create("nodir/save1.scn"); }, "Path not found", "nodir/save1.scn");
+    expectFatal([] { TextFile::create(""); }, "Bad file name", "");
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ::mkdir("locked", 0500);
     expectFatal([] { TextFile::create("locked/save1.scn"); }, "Permission denied", "locked/save1.scn");
-    expectFatal([] { TextFile::create("nodir/save1.scn"); }, "Path not found", "nodir/save1.scn");
     ::chmod("locked", 0700);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"locked"});
 }
