@@ -17,7 +17,11 @@ int main() {
         try {
             runProgram(game);
         } catch (const FatalError& error) {
-            return reportFatal(console, error);
+            try {
+                return reportFatal(console, error);
+            } catch (const platform::ProgramStop&) {
+                return 1;  // the window was closed on the error message
+            }
         }
         return 0;
     } catch (const platform::ProgramStop&) {

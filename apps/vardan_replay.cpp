@@ -6,7 +6,7 @@
 //                 [--final-save FILE] KEYFILE
 //
 // --shots DIR writes the screen, just before each key is taken, as DIR/00001.png,
-// DIR/00002.png, ...; --final-save FILE writes the game state as it stands when
+// DIR/00002.png, ... (the folder is made when missing); --final-save FILE writes the game state as it stands when
 // the run ends, however it ends, in the form of a save file.
 #include "console/console.h"
 #include "console/fatal.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -80,6 +81,11 @@ int main(int argc, char** argv) {
         }
     }
     if (keyFile.empty()) return usage("no key file");
+    if (!shots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+        if (ec || !std::filesystem::is_directory(shots)) return usage(("cannot make the folder " + shots).c_str());
+    }
 
     try {
         platform::HeadlessPlatform machine;

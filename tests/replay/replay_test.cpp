@@ -50,7 +50,6 @@ const std::string kOpening = "# motto\n\\s\n# title\nt\n";
 
 TEST(Replay, EnterAtThePromptPlaysTheDefaultScenario) {
     PlayFolder play;
-    fs::create_directory(play.dir.path() + "/shots");
     const int status = play.replay(kOpening + "# scenario prompt\n\\r\n# control selection\n0\n",
                                    "--clock 3600 --date 03-15-1998 --shots shots --final-save final.scn");
     EXPECT_EQ(status, 0) << play.dir.read("err.txt");
