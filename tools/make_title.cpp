@@ -124,13 +124,27 @@ void drawScene(Canvas& cv) {
         const int hill = 215 + static_cast<int>(40 * d * d);
         cv.box(x, hill < 240 ? hill : 240, x, 239, LightGreen);
     }
-    cv.box(0, 240, W - 1, H - 1, Green);
-    cv.dither(0, 240, W - 1, 247, Green, LightGreen);
+    cv.box(0, 240, W - 1, H - 1, LightGreen);
+    cv.dither(0, 240, W - 1, 245, Green, LightGreen);
     // The road up to the gate.
     for (int y = 240; y < H; ++y) {
         const int half = 6 + (y - 240) / 3;
         const int mid = 200 + (y - 240) / 2;
         cv.box(mid - half, y, mid + half, y, Brown);
+    }
+
+    // Trees on the meadow, smaller towards the horizon.
+    const int trees[][3] = {{30, 285, 14}, {62, 270, 11}, {88, 292, 15}, {40, 255, 8}, {340, 280, 13},
+                            {368, 262, 10}, {312, 294, 15}, {355, 250, 7}, {20, 246, 6}, {385, 244, 6}};
+    for (auto& t : trees) {
+        const int x = t[0], y = t[1], size = t[2];
+        cv.box(x - 1, y - size / 3, x + 1, y, Brown);
+        for (int i = 0; i < 2 * size; ++i) {
+            const int half = 1 + i / 3;
+            const int row = y - size / 3 - 2 * size + i;
+            cv.box(x - half, row, x + half, row, Green);
+            if (i % 5 == 4) cv.box(x - half, row, x - half / 2, row, DarkGrey);  // the shaded side
+        }
     }
 
     // The castle: curtain wall between two towers, the keep behind.
