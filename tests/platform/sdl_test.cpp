@@ -347,6 +347,26 @@ TEST_F(Sdl, KeysPressedDuringATuneAreKept) {
     EXPECT_EQ(e.character, 'b');
 }
 
+// A key arriving later (here from SDL's timer thread) wakes a sleeping
+// waitKey; the audio device it lets go of meanwhile comes back for the next
+// tune, which keeps its time.
+TEST_F(Sdl, WaitKeyWakesForALateKeyAndSoundComesBackAfterwards) {
+    SDL_InitSubSystem(SDL_INIT_TIMER);
+    p->tone(440, 0.05);
+    auto pushEscape = [](Uint32, void*) -> Uint32 {
+        down(SDL_SCANCODE_ESCAPE);
+        return 0;
+    };
+    SDL_AddTimer(400, pushEscape, nullptr);
+    EXPECT_EQ(p->waitKey().character, 27);
+    auto start = std::chrono::steady_clock::now();
+    p->tone(660, 0.1);
+    p->drainSound();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, 0.1);
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+}
+
 TEST_F(Sdl, ABusyPollingLoopStillGetsItsKey) {
     KeyEvent e;
     for (int i = 0; i < 80; ++i) ASSERT_FALSE(p->pollKey(e));

@@ -223,14 +223,17 @@ public:
         if (changed_ && (!options_.paceToRefresh || now() >= nextPresentAt())) show();
         if (takeKey(event)) return true;
         // A loop that does nothing but poll is waiting for a key the slow way:
-        // let it sleep on the event queue (a key still wakes it at once) so it
-        // does not burn a core. Loops that work between polls never sleep.
+        // let it sleep on the event queue, so that it does not burn a core.
+        // A key (any event) still wakes it at once; the timeout only paces
+        // loops that watch the clock, finer during the first quarter second.
+        // Loops that work between polls never sleep here.
         double t = now();
         if (t - lastEmptyPoll_ < 0.0005) ++busyPolls_;
         else busyPolls_ = 0;
         if (busyPolls_ > 50) {
+            closeAudioWhenSilent();
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 5)) handle(e);
+            if (SDL_WaitEventTimeout(&e, busyPolls_ > 100 ? 20 : 5)) handle(e);
             pump();
         }
         lastEmptyPoll_ = now();
@@ -245,7 +248,12 @@ public:
             pump();
             if (takeKey(event)) return event;
             SDL_Event e;
-            if (SDL_WaitEvent(&e)) handle(e);
+            const int untilPause = closeAudioWhenSilent();
+            if (untilPause > 0) {
+                if (SDL_WaitEventTimeout(&e, untilPause)) handle(e);
+            } else if (SDL_WaitEvent(&e)) {
+                handle(e);
+            }
         }
     }
 
@@ -255,6 +263,7 @@ public:
         if (!(frequency > 0.0) || !std::isfinite(frequency)) frequency = 0.0;
         busyPolls_ = 0;
         if (changed_) present();  // what the screen says while the tune plays
+        if (audio_ == 0 && audioStarted_) openAudioDevice();
         const double start = std::max(now(), soundEnd_);
         soundEnd_ = start + seconds;
         if (audio_ != 0) {
@@ -322,6 +331,16 @@ private:
     void openAudio() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: silent, same timing
         audioStarted_ = true;
+        openAudioDevice();
+        // No device now (none there, or busy): silence, and no retry at
+        // every note.
+        if (audio_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            audioStarted_ = false;
+        }
+    }
+
+    void openAudioDevice() {
         SDL_AudioSpec want{};
         want.freq = 48000;
         want.format = AUDIO_S16SYS;
@@ -332,10 +351,26 @@ private:
         SDL_AudioSpec have{};
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (audio_ == 0) return;
-        wave_ = std::make_unique<SquareWave>(have.freq);
+        wave_ = std::make_unique<SquareWave>(have.freq > 0 ? have.freq : 48000);
         bufferSeconds_ = double(have.samples) / have.freq;
         lead_ = std::max(0.03, 2.0 * bufferSeconds_);
         SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    // A waiting program should cost nothing, and an open audio device keeps
+    // a thread waking every few milliseconds to play silence (paused or not):
+    // close it once the last tune has been heard; the next tone opens it
+    // again. Returns the milliseconds until it can be closed, 0 when it is
+    // closed (or there is none).
+    int closeAudioWhenSilent() {
+        if (audio_ == 0) return 0;
+        const double heardAt = soundEnd_ + 2.0 * bufferSeconds_ + 0.1;
+        const double t = now();
+        if (t < heardAt || queuedSeconds() > 0.0) return std::max(1, int(std::ceil((heardAt - t) * 1000.0)));
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        wave_.reset();
+        return 0;
     }
 
     static void audioCallback(void* self, Uint8* stream, int bytes) {
