@@ -204,3 +204,27 @@ TEST(AskNewGame, OnlyLowerCaseYAndNAnswer) {
         EXPECT_EQ(testsupport::screenLine(m.console, 14), "");  // the question was cleared
     }
 }
+
+TEST(StartTurn, TheLastEmpireStandingEndsInTheVictoryScreen) {
+    // With a human the victory screen follows at once; with none the
+    // spectator mode begins and ends there too. Either way the record of the
+    // winner's slot is set and the closing question is due.
+    for (bool human : {true, false}) {
+        SCOPED_TRACE(human ? "a human plays" : "computers only");
+        testsupport::ScratchDirectory dir;
+        std::string best;
+        for (int e = 1; e <= 9; ++e) best += "\"Nobody yet\",999,\"nobody\",\"01-01-2000\"\r\n";
+        dir.write("bestturn.txt", best);
+        TestMachine m({"x", "x", "x", "x"});
+        Game g(m.console);
+        fourEmpires(g.state, {3}, human ? std::vector<int>{1} : std::vector<int>{});
+        g.state.currentEmpire = 1;
+        CycleStep step = CycleStep::NextTurn;
+        const auto result = m.run([&](Console&) { step = startTurn(g); });
+        ASSERT_EQ(result.end, testsupport::RunEnd::Returned) << result.fatalText;
+        EXPECT_EQ(step, CycleStep::ClosingQuestion);
+        EXPECT_EQ(g.state.livingEmpires, 1);
+        const std::string written = dir.read("bestturn.txt");
+        EXPECT_NE(written.find("\"Castile\",7,\"default.ai\""), std::string::npos) << written;
+    }
+}
