@@ -228,7 +228,7 @@ public:
         // loops that watch the clock, finer during the first quarter second.
         // Loops that work between polls never sleep here.
         double t = now();
-        if (t - lastEmptyPoll_ < 0.0005) ++busyPolls_;
+        if (t - lastEmptyPoll_ < 0.0005) busyPolls_ = std::min(busyPolls_ + 1, 1000);
         else busyPolls_ = 0;
         if (busyPolls_ > 50) {
             closeAudioWhenSilent();
