@@ -231,10 +231,10 @@ std::string Console::readKey() {
     }
     // The screens wait for keys by polling. A loop that polls again and again
     // without drawing anything is waiting: let it sleep a little longer each
-    // time, up to 10 ms, so a waiting program stays near zero CPU while keys
+    // time, up to 20 ms, so a waiting program stays near zero CPU while keys
     // still answer at once to the eye.
     if (idlePolls_ < 1000) ++idlePolls_;
-    if (idlePolls_ > 2) platform_.sleep(std::min(0.010, 0.001 * (idlePolls_ - 2)));
+    if (idlePolls_ > 2) platform_.sleep(std::min(0.020, 0.001 * (idlePolls_ - 2)));
     return {};
 }
 

@@ -285,7 +285,7 @@ TEST(ConsoleKeys, APollingLoopSleepsButAnswersKeys) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(m.console.readKey(), "");
     const double idle = m.console.clockSeconds() - start;
     EXPECT_GT(idle, 0.1);   // it slept between polls...
-    EXPECT_LT(idle, 0.6);   // ...never more than 10 ms a poll
+    EXPECT_LT(idle, 1.0);   // ...never more than 20 ms a poll
     m.platform.pushKey("k");
     EXPECT_EQ(m.console.readKey(), "k");
     // A loop that draws between its polls is working, not waiting.
