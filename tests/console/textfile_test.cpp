@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <variant>
 
 using testsupport::ScratchDirectory;
@@ -280,6 +281,42 @@ TEST(FileNames, PlainNamesOnly) {
     for (const char* bad : {"", ".", "..", "../x.ai", "/etc/passwd", "ai/x.ai", "a\\b.ai"})
         EXPECT_FALSE(isPlainFileName(bad)) << bad;
     EXPECT_FALSE(isPlainFileName(std::string("a\0b", 3)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextFileRead, AnyBytesGiveValuesOrAClearError) {
+    // Whatever a file holds, every read gives a value or "Input past end of
+    // file" / "Overflow": never a crash, a hang or a read out of bounds.
+    std::mt19937 gen(7);
+    const std::string alphabet = " ,\"\r\n\t0123456789.-+eEdDxyz\x1A";
+    for (int file = 0; file < 300; ++file) {
+        std::string bytes;
+        const int n = int(gen() % 40);
+        for (int i = 0; i < n; ++i)
+            bytes += gen() % 4 ? alphabet[gen() % alphabet.size()] : char(gen() & 0xFF);
+        ScratchDirectory dir;
+        dir.write("f.txt", bytes);
+        TextFile f = TextFile::openRead("f.txt");
+        int reads = 0;
+        try {
+            while (reads++ < 100) {
+                switch (gen() % 6) {
+                case 0: f.readNumber(); break;
+                case 1: f.readString(); break;
+                case 2: f.readLine(); break;
+                case 3: f.readInt16(); break;
+                case 4: f.readSingle(); break;
+                case 5: f.readInt32(); break;
+                }
+            }
+            ADD_FAILURE() << "100 reads from a file of " << n << " bytes";
+        } catch (const FatalError& e) {
+            EXPECT_TRUE(e.text == "Input past end of file" || e.text == "Overflow") << e.text;
+        }
+    }
 }
 
 }  // namespace
