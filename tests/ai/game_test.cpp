@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -102,7 +104,8 @@ protected:
     void SetUp() override {
         previous = fs::current_path();
         out = fs::temp_directory_path() /
-              ("vardan_games_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vardan_games_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(out);
         fs::current_path(VARDAN_DATA_DIR);
     }
