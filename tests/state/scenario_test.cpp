@@ -2,12 +2,15 @@
 // overwrite, and bad files refused with the file and the value named.
 #include "console/fatal.h"
 #include "console/numbers.h"
+#include "console/textfile.h"
 #include "state/scenario.h"
 #include "support/runner.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -387,4 +390,58 @@ TEST(TerrainFile, ReadsNineRecords) {
         EXPECT_EQ(e.fileLine().rfind("terrain.typ", 0), 0u);
     }
     EXPECT_EQ(t.terrain[1].name, "");  // nothing of the short file is kept
+}
+
+TEST(ScenarioFile, DamagedFilesNeverLetAValueOutsideItsTable) {
+    ScratchDirectory dir;
+    GameState good = sampleState(4);
+    ASSERT_TRUE(writeScenario(good, "good.scn", true));
+    const std::vector<std::string> ls = lines(dir.read("good.scn"));
+    const char* junk[] = {" 0 ", "-1 ", " 10 ", " 99999 ", "-40000 ", " 3.5 ", " x ", "", ",,", " 1E+30 ", "human", "../x"};
+    std::mt19937 gen(12345);
+    int refused = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<std::string> damaged = ls;
+        for (int k = 0; k < 3; ++k) {
+            auto& line = damaged[gen() % damaged.size()];
+            if (gen() % 4 == 0 && line.size() > 3) {
+                line.erase(gen() % line.size(), 1 + gen() % 3);
+            } else {
+                line = junk[gen() % std::size(junk)];
+            }
+        }
+        if (gen() % 10 == 0) damaged.resize(gen() % damaged.size());
+        dir.write("damaged.scn", joinLines(damaged));
+        GameState s;
+        initConstants(s);
+        try {
+            loadScenario(s, "damaged.scn");
+        } catch (const FatalError& e) {
+            ++refused;
+            EXPECT_EQ(e.fileLine().rfind("damaged.scn", 0), 0u) << e.text;
+            continue;
+        }
+        const int n = s.empireCount;
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, 9);
+        ASSERT_GE(s.currentEmpire, 1);
+        ASSERT_LE(s.currentEmpire, n);
+        bool land = false;
+        for (int r = 1; r <= 15; ++r)
+            for (int c = 1; c <= 15; ++c) {
+                const Territory& t = s.cell(r, c);
+                ASSERT_TRUE(t.owner >= 0 && t.owner <= n && t.originalOwner >= 0 && t.originalOwner <= n);
+                ASSERT_TRUE(t.terrain >= 0 && t.terrain <= 9);
+                land = land || t.owner != 0;
+            }
+        ASSERT_TRUE(land);
+        for (int a = 1; a <= n; ++a) {
+            ASSERT_TRUE(isPlainFileName(s.emp(a).controller));
+            for (int b = 1; b <= n; ++b) {
+                ASSERT_TRUE(s.relation[a][b] >= 1 && s.relation[a][b] <= 5);
+                ASSERT_TRUE(s.attitude[a][b] >= -1 && s.attitude[a][b] <= 1);
+            }
+        }
+    }
+    EXPECT_GT(refused, 100);  // the damage is mostly noticed
 }
