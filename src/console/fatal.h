@@ -13,6 +13,12 @@ struct FatalError : std::runtime_error {
     std::string text;
     std::string file;
     std::string detail;
+    // Where in the file, when a reader knows it (0 when not): the line and the
+    // number of the value it was reading, and that value's text as written.
+    // Only checking tools show these; the game's own message stays as above.
+    int line = 0;
+    int value = 0;
+    std::string valueText;
     // The second line: "default.scn: value 212", "default.scn", or "".
     std::string fileLine() const;
 };

@@ -109,14 +109,39 @@ TextFile TextFile::openBinary(const std::string& name) {
 bool TextFile::atEnd() const { return writing_ || pos_ >= data_.size(); }
 
 void TextFile::needData() const {
-    if (writing_ || pos_ >= data_.size()) throw FatalError("Input past end of file", name_);
+    if (writing_ || pos_ >= data_.size()) {
+        FatalError e("Input past end of file", name_);
+        e.value = values_ + 1;
+        // The last line that holds anything (0 for an empty file).
+        if (!writing_ && !data_.empty()) e.line = lineAt(data_.size()) - (isLineEnd(data_.back()) ? 1 : 0);
+        throw e;
+    }
 }
+
+int TextFile::lineAt(std::size_t position) const {
+    // Line ends as the readers take them: CR LF, a bare LF or a bare CR.
+    int line = 1;
+    const std::size_t end = position < data_.size() ? position : data_.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        if (data_[i] == '\n') {
+            ++line;
+        } else if (data_[i] == '\r') {
+            if (i + 1 < data_.size() && data_[i + 1] == '\n') ++i;
+            if (i < end) ++line;
+        }
+    }
+    return line;
+}
+
+int TextFile::lastLine() const { return lineAt(lastStart_); }
 
 std::string TextFile::readLine() {
     needData();
     ++values_;
     const std::size_t start = pos_;
     while (pos_ < data_.size() && !isLineEnd(data_[pos_])) ++pos_;
+    lastStart_ = start;
+    lastEnd_ = pos_;
     std::string line = data_.substr(start, pos_ - start);
     if (pos_ < data_.size()) {
         // CR LF, a bare LF or a bare CR.
@@ -151,6 +176,8 @@ std::string TextFile::readField() {
         if (c == ',' || c == ' ' || c == '\t' || isLineEnd(c)) break;
         ++pos_;
     }
+    lastStart_ = start;
+    lastEnd_ = pos_;
     std::string field = data_.substr(start, pos_ - start);
     skipFieldEnd();
     return field;
@@ -186,17 +213,24 @@ std::string TextFile::readString() {
         while (pos_ < data_.size() && data_[pos_] != '"') ++pos_;
         value = data_.substr(start, pos_ - start);
         if (pos_ < data_.size()) ++pos_;  // the closing quote
+        lastStart_ = start - 1;
     } else {
         const std::size_t start = pos_;
         while (pos_ < data_.size() && data_[pos_] != ',' && !isLineEnd(data_[pos_])) ++pos_;
         value = data_.substr(start, pos_ - start);
+        lastStart_ = start;
     }
+    lastEnd_ = pos_;
     skipFieldEnd();
     return value;
 }
 
 void TextFile::failAtValue(const std::string& text) const {
-    throw FatalError(text, name_, "value " + std::to_string(values_));
+    FatalError e(text, name_, "value " + std::to_string(values_));
+    e.value = values_;
+    e.line = lastLine();
+    e.valueText = lastText();
+    throw e;
 }
 
 void TextFile::seek(long position) {
@@ -340,6 +374,8 @@ TextFile::TextFile(TextFile&& o) noexcept
       data_(std::move(o.data_)),
       pos_(o.pos_),
       values_(o.values_),
+      lastStart_(o.lastStart_),
+      lastEnd_(o.lastEnd_),
       column_(o.column_),
       writing_(o.writing_),
       committed_(o.committed_),
@@ -353,6 +389,8 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
         data_ = std::move(o.data_);
         pos_ = o.pos_;
         values_ = o.values_;
+        lastStart_ = o.lastStart_;
+        lastEnd_ = o.lastEnd_;
         column_ = o.column_;
         writing_ = o.writing_;
         committed_ = o.committed_;

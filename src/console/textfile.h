@@ -45,6 +45,13 @@ public:
     // How many values (numbers, strings, lines) have been read so far; the
     // error of a bad value names value valuesRead().
     int valuesRead() const { return values_; }
+    // The line (counted from 1) on which the last value read begins, and its
+    // text as it stands in the file (for a quoted string: with its quotes).
+    int lastLine() const;
+    std::string lastText() const { return data_.substr(lastStart_, lastEnd_ - lastStart_); }
+    // The raw text of the next number field, read exactly as readNumber()
+    // reads it (readNumber() converts this text like VAL).
+    std::string readNumberText() { return readField(); }
     const std::string& name() const { return name_; }
     // Ends the program with `text` naming this file and the last value read
     // ("default.scn: value 212").
@@ -83,12 +90,15 @@ private:
     void skipFieldEnd();            // blanks, then one comma or one line end
     void needData() const;          // "Input past end of file" when none is left
     [[noreturn]] void writeFailed(int error);
+    int lineAt(std::size_t position) const;
     void release() noexcept;        // an uncommitted writer's cleanup
 
     std::string name_;
     std::string data_;       // read: the whole file; write: what is written so far
     std::size_t pos_ = 0;    // read position
     int values_ = 0;
+    std::size_t lastStart_ = 0;  // the last value's text: data_[lastStart_, lastEnd_)
+    std::size_t lastEnd_ = 0;
     int column_ = 1;         // write column, for print zones
     bool writing_ = false;
     bool committed_ = false;

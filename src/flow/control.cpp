@@ -2,6 +2,7 @@
 #include "flow/flow.h"
 
 #include "console/textfile.h"
+#include "state/best_results.h"
 
 #include <string>
 
@@ -28,10 +29,7 @@ void drawControlTable(Game& game) {
             con.printText(" / " + em.controllerChoice + "          ", End::NextLine);
             con.setColour(7);
             BestResult& best = s.bestResult[static_cast<std::size_t>(e)];
-            best.name = f.readString();
-            best.turns = f.readSingle();
-            best.controller = f.readString();
-            best.date = f.readString();
+            best = readBestResult(f);
             con.locate(14 + e, 37);
             con.printText(best.controller, End::NextLine);
             con.locate(14 + e, 55);

@@ -5,6 +5,7 @@
 #include "console/textfile.h"
 #include "flow/flow.h"
 #include "screens/screens.h"
+#include "state/best_results.h"
 
 #include <string>
 #include <vector>
@@ -65,15 +66,6 @@ const MusicPiece kVictoryMusic[] = {
 };
 
 constexpr const char* kBestResultsFile = "bestturn.txt";
-
-BestResult readBestResult(TextFile& file) {
-    BestResult entry;
-    entry.name = file.readString();
-    entry.turns = file.readSingle();
-    entry.controller = file.readString();
-    entry.date = file.readString();
-    return entry;
-}
 
 // Records the winner when it needed no more turns than its slot's record.
 // Only the first N entries must be there; the entries of higher slots (kept

@@ -100,10 +100,12 @@ void loadScenario(GameState& state, const std::string& fileName) {
     state = std::move(s);
 }
 
-void loadTerrain(GameState& state) {
+void loadTerrain(GameState& state) { loadTerrain(state, "terrain.typ"); }
+
+void loadTerrain(GameState& state, const std::string& fileName) {
     std::array<TerrainType, 10> t = state.terrain;
     {
-        TextFile f = TextFile::openRead("terrain.typ");
+        TextFile f = TextFile::openRead(fileName);
         for (std::size_t k = 1; k <= 9; ++k) {
             t[k].name = f.readLine();
             t[k].food = f.readSingle();

@@ -12,6 +12,8 @@
 void loadScenario(GameState& state, const std::string& fileName);
 // Reads "terrain.typ" into terrain[1..9].
 void loadTerrain(GameState& state);
+// The same from another file (the file checker reads any terrain table).
+void loadTerrain(GameState& state, const std::string& fileName);
 // Writes the state to the first free "save<n>.scn" from saveCounter on, never
 // overwriting a file; sets message "Saved as: <name>", lastSaveFile, and
 // saveCounter = n + 1. On failure: message "Save failed: <reason>", nothing

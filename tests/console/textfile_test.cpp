@@ -320,3 +320,44 @@ TEST(TextFileRead, AnyBytesGiveValuesOrAClearError) {
 }
 
 }  // namespace
+
+// Checking tools show where a bad value stands: its line (whatever the line
+// ends), its number and its text as written.
+TEST(TextFileRead, ErrorsSayOnWhichLineAndValueTheyStand) {
+    ScratchDirectory dir;
+    dir.write("mixed.txt", "Name, with comma\r\n  \"quoted\" , 7\n\n8 99999\r9\r\n");
+    dir.write("short.txt", "1\r\n2\r\n");
+    struct Case {
+        const char* file;
+        int reads;  // how many values the reader asks for
+        int line;
+        int value;
+        const char* text;
+    };
+    // 99999 overflows an int16; the short file ends on its second line.
+    for (const Case& c : std::vector<Case>{{"mixed.txt", 6, 4, 5, "99999"}, {"short.txt", 3, 2, 3, ""}}) {
+        SCOPED_TRACE(c.file);
+        try {
+            TextFile f = TextFile::openRead(c.file);
+            for (int i = 0; i < c.reads; ++i) {
+                if (c.file[0] == 'm' && i == 0) f.readLine();
+                else if (c.file[0] == 'm' && i == 1) f.readString();
+                else f.readInt16();
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_EQ(e.value, c.value);
+            EXPECT_EQ(e.valueText, c.text);
+        }
+    }
+    TextFile f = TextFile::openRead("mixed.txt");
+    f.readLine();
+    EXPECT_EQ(f.lastLine(), 1);
+    EXPECT_EQ(f.readString(), "quoted");
+    EXPECT_EQ(f.lastLine(), 2);
+    EXPECT_EQ(f.lastText(), "\"quoted\"");
+    EXPECT_EQ(f.readNumberText(), "7");
+    EXPECT_EQ(f.readNumberText(), "8");
+    EXPECT_EQ(f.lastLine(), 4);
+}
