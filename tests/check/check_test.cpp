@@ -1,0 +1,140 @@
+// vardan-check, run as a modder runs it: on the shipped files, and on copies
+// of them with one slip each, for which it must name the line, the value, the
+// field and what the field takes, and end with status 1.
+#include "support/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::ScratchDirectory;
+
+namespace {
+
+std::string shipped(const std::string& name) {
+    std::ifstream in(fs::path(VARDAN_DATA_DIR) / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The shipped file with line `line` (from 1, CR LF lines) replaced; with
+// keepLines > 0 only the first keepLines lines are kept.
+std::string edited(const std::string& name, int line, const std::string& text, int keepLines = 0) {
+    std::istringstream in(shipped(name));
+    std::string out, l;
+    for (int n = 1; std::getline(in, l); ++n) {
+        if (keepLines > 0 && n > keepLines) break;
+        out += (n == line ? text + "\r" : l) + "\n";
+    }
+    return out;
+}
+
+struct CheckRun {
+    int status;
+    std::string out;
+};
+
+CheckRun check(const ScratchDirectory& dir, const std::string& args) {
+    const std::string command =
+        "cd '" + dir.path() + "' && '" + VARDAN_CHECK_BIN + "' " + args + " >out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("out.txt")};
+}
+
+struct Case {
+    const char* what;
+    const char* file;     // written into the scratch folder
+    std::string bytes;
+    const char* args;     // "" checks `file` by its name
+    int status;
+    std::vector<std::string> says;
+};
+
+}  // namespace
+
+TEST(Check, ShippedFilesAreGoodWithASummary) {
+    ScratchDirectory dir;
+    for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    const CheckRun r = check(dir, "*.scn terrain.typ *.ai bestturn.txt");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+    for (const char* s : {"default.scn: good: scenario of 8 empires, turn 1, empire 1 to move",
+                          "duel.scn: good: scenario of 2 empires", "nine.scn: good: scenario of 9 empires",
+                          "terrain.typ: good: terrain table of 9 types", "default.ai: good: AI profile of 36 numbers",
+                          "bestturn.txt: good: best results of 9 empire slots"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // Land per empire: the first empire of default.scn, a human, holds 17 cells.
+    EXPECT_NE(r.out.find("  1  Aldmark          human             17"), std::string::npos) << r.out;
+}
+
+TEST(Check, SaysWhatIsWrongAndWhere) {
+    // default.scn has one value per line before its map: line k holds value k.
+    // Empire 2's record starts at value 9 + 31 + 1; its relation with empire 1
+    // is item 16 of the record.
+    const std::vector<Case> cases = {
+        {"relation out of its scale", "bad.scn", edited("default.scn", 56, " 7 "), "", 1,
+         {"bad.scn:56: error: value 56 (empire 2: relation with empire 1): \"7\" is outside the allowed 1 to 5 "
+          "(1 war, 2 neutrality, 3 trade, 4 friendship, 5 alliance) (the game stops with \"Value out of range\")"}},
+        {"population too big", "bad.scn", edited("default.scn", 12, " 99999999999 "), "", 1,
+         {"bad.scn:12: error: value 12 (empire 1: population): \"99999999999\" does not fit; the field takes a "
+          "whole number from -2147483648 to 2147483647 (the game stops with \"Overflow\")"}},
+        {"too many empires", "bad.scn", edited("default.scn", 1, " 12 "), "", 1,
+         {"bad.scn:1: error: value 1 (number of empires): \"12\" is outside the allowed 1 to 9"}},
+        {"cut short in the map", "bad.scn", edited("default.scn", 0, "", 300), "", 1,
+         {"bad.scn:300: error: the file ends after line 300, but value 903 (map layer 3 (terrain), row 14, column 1) "
+          "is still to come; a scenario of 8 empires holds 2282 values (257 before the map, 2025 in the map)"}},
+        {"controller reaching out of the folder", "bad.scn", edited("default.scn", 42, "../x.ai"), "", 1,
+         {"bad.scn:42: error: value 42 (empire 2: controller (\"human\" or a profile file name)): \"../x.ai\" is "
+          "not a plain file name"}},
+        {"owner beyond the empires", "bad.scn", edited("default.scn", 258, " 9  0  0  0  0  0  0  0  0  0  0  0  0  0  0 "),
+         "", 1, {"bad.scn:258: error: value 258 (map layer 1 (owner), row 1, column 1): \"9\" is outside the "
+                 "allowed 0 to 8 (0 nobody, else an empire of the file)"}},
+        {"a word for a number is read as 0", "typo.scn", edited("default.scn", 13, " l000 "), "", 0,
+         {"typo.scn:13: warning: value 13 (empire 1: gold): \"l000\" is not a number; the game reads it as 0",
+          "typo.scn: good: scenario of 8 empires"}},
+        {"missing profile", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 0,
+         {"lost.scn: warning: empire 2's controller \"lost.ai\" is not a file beside the scenario"}},
+        {"terrain table one record short", "terrain.typ", edited("terrain.typ", 0, "", 40), "", 1,
+         {"terrain.typ:40: error: the file ends after line 40, but value 41 (terrain 9: name) is still to come"}},
+        {"profile one number short", "short.ai", "1,.5,.5,1,.3,.3,.5,1,.5,.3,.2,.1,.9,.05,1.5,.5,.3,.1,0,.6,.3,.5,"
+                                                 ".3,.3,.2,.2,.2,.2,.15,.1,.15,.2,.5,5,2\r\n", "", 1,
+         {"short.ai:1: error: the file ends after line 1, but value 36 (dominanceOverAverage) is still to come"}},
+        {"profile outside what the formulas assume", "odd.ai",
+         "1\r\n0\r\n.5\r\n1\r\n.3\r\n.3\r\n.5\r\n1\r\n.5\r\n.3\r\n.2\r\n.1\r\n.9\r\n.05\r\n.5\r\n.5\r\n.3\r\n.1\r\n0\r\n"
+         "1.6\r\n.3\r\n.5\r\n.3\r\n.3\r\n.2\r\n.2\r\n.2\r\n.2\r\n.15\r\n.1\r\n.15\r\n.2\r\n.5\r\n5\r\n2\r\n1.5\r\n7\r\n",
+         "", 0,
+         {"odd.ai:15: warning: value 15 (threatWeight[1] (war)): 0.5 is outside the sensible 1 to 100",
+          "odd.ai:20: warning: value 20 (warBudgetShare): 1.6 is outside the sensible 0 to 1",
+          "odd.ai:37: warning: more values follow value 36, from \"7\" on; the game never reads them",
+          "odd.ai: good: AI profile of 36 numbers"}},
+        {"best results of eight slots", "bestturn.txt", edited("bestturn.txt", 0, "", 8), "", 1,
+         {"bestturn.txt:8: error: the file holds 8 entries (entry 9 is missing or cut short): a scenario of more "
+          "than 8 empires stops at control selection"}},
+        {"turns that do not fit", "bestturn.txt", edited("bestturn.txt", 3, "\"A\",1e99,\"human\",\"01-01-2000\""), "",
+         1, {"bestturn.txt:3: error: value 10 (entry 3 (empire slot 3): turns): \"1e99\" does not fit"}},
+        {"a kind forced on an odd name", "mine.txt", shipped("default.ai"), "--kind ai mine.txt", 0,
+         {"mine.txt: good: AI profile of 36 numbers"}},
+        {"a name that tells nothing", "mine.txt", shipped("default.ai"), "", 1,
+         {"mine.txt: error: cannot tell what kind of file this is"}},
+        {"no such file", "x.txt", "", "nowhere.scn", 1, {"nowhere.scn: error: File not found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        dir.write("default.ai", shipped("default.ai"));
+        dir.write(c.file, c.bytes);
+        const CheckRun r = check(dir, c.args[0] ? c.args : c.file);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    }
+}
