@@ -12,9 +12,6 @@ cd "$repo"
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target vardan
-for f in data/*; do
-  [ -f "$f" ] || continue
-  [ -e "$play/$(basename "$f")" ] || cp "$f" "$play/"
-done
-cd "$play"
-exec "$repo/build/release/apps/vardan"
+# The same preparation as the installed game's launcher, with the source tree's
+# data and build.
+exec scripts/vardan-play --data "$repo/data" --program "$repo/build/release/apps/vardan" "$play"

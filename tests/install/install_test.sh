@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder (DESTDIR) and checks what a player
+# gets: every program, the data files, the launcher, desktop entry, icons and
+# man pages; then the launcher itself: where it makes the game folder, that it
+# fills in what is missing and never replaces a file that is there, and that
+# the installed game plays from that folder.
+#
+#   install_test.sh BUILD_DIR DATA_DIR SDL(ON|OFF)
+set -euo pipefail
+build=$1
+data=$2
+sdl=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/install.log" \
+  || { cat "$work/install.log"; fail "cmake --install"; }
+root="$work/stage/usr/local"
+
+programs=(vardan-play vardan-check vardan-replay)
+[ "$sdl" = ON ] && programs+=(vardan plasma fluxa fluxb fluxc fluxd fluxe demo zumfa)
+for p in "${programs[@]}"; do
+  [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
+done
+for f in "$data"/*; do
+  cmp -s "$f" "$root/share/vardan/$(basename "$f")" || fail "share/vardan/$(basename "$f") is not the shipped file"
+done
+[ "$(ls -A "$root/share/vardan" | wc -l)" -eq "$(ls "$data" | wc -l)" ] || fail "share/vardan holds other files"
+grep -qx 'Exec=vardan-play' "$root/share/applications/vardanex.desktop" || fail "desktop entry"
+grep -qx 'Icon=vardanex' "$root/share/applications/vardanex.desktop" || fail "desktop entry icon"
+for size in 64 128; do
+  icon="$root/share/icons/hicolor/${size}x${size}/apps/vardanex.png"
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon $size is not a PNG"
+done
+for page in vardan vardan-play vardan-check plasma fluxa fluxb fluxc fluxd fluxe demo zumfa; do
+  [ -s "$root/share/man/man6/$page.6" ] || fail "man page $page(6)"
+done
+if command -v man >/dev/null; then
+  (cd "$root/share/man" && MANWIDTH=80 man -l man6/vardan.6 2>&1 | grep -q 'vardan-play') || fail "vardan(6) does not render"
+fi
+
+# --- The launcher -------------------------------------------------------------
+home="$work/home"
+mkdir -p "$home"
+play() { env -u XDG_DATA_HOME HOME="$home" "$@"; }
+
+# The default game folder, the program found beside the launcher.
+out=$(play "$root/bin/vardan-play" --dry-run)
+folder="$home/.local/share/vardan"
+[ "$out" = "would run $root/bin/vardan in $folder" ] || fail "launcher said: $out"
+for f in "$data"/*; do
+  cmp -s "$f" "$folder/$(basename "$f")" || fail "$(basename "$f") was not copied into the game folder"
+done
+
+# Saves, best results and edited files stay; what was deleted comes back.
+printf 'my save\r\n' >"$folder/save1.scn"
+{ printf '"Me",3,"human","01-01-2026"\r\n'; tail -n +2 "$data/bestturn.txt"; } >"$work/best"
+cp "$work/best" "$folder/bestturn.txt"
+printf 'my profile\r\n' >"$folder/default.ai"
+rm "$folder/how.hlp"
+play "$root/bin/vardan-play" --dry-run >/dev/null
+[ "$(cat "$folder/save1.scn")" = $'my save\r' ] || fail "a save was touched"
+cmp -s "$work/best" "$folder/bestturn.txt" || fail "the best results were replaced"
+[ "$(cat "$folder/default.ai")" = $'my profile\r' ] || fail "an edited file was replaced"
+cmp -s "$data/how.hlp" "$folder/how.hlp" || fail "a deleted file did not come back"
+[ -z "$(ls -A "$folder" | grep '^\.')" ] || fail "temporary files were left in the game folder"
+
+# XDG_DATA_HOME when it is absolute; a relative one is ignored.
+out=$(HOME="$home" XDG_DATA_HOME="$work/xdg" "$root/bin/vardan-play" --dry-run)
+[ "$out" = "would run $root/bin/vardan in $work/xdg/vardan" ] || fail "XDG_DATA_HOME: $out"
+out=$(cd "$work" && HOME="$home" XDG_DATA_HOME="rel" "$root/bin/vardan-play" --dry-run)
+[ "$out" = "would run $root/bin/vardan in $folder" ] || fail "relative XDG_DATA_HOME: $out"
+
+# The installed tree works wherever it is moved to.
+mv "$work/stage/usr/local" "$work/moved"
+root="$work/moved"
+out=$(play "$root/bin/vardan-play" --dry-run "$work/elsewhere")
+[ "$out" = "would run $root/bin/vardan in $work/elsewhere" ] || fail "moved tree: $out"
+[ -f "$work/elsewhere/default.scn" ] || fail "moved tree: no data copied"
+
+# It starts the program inside the folder.
+printf '#!/bin/sh\npwd >"%s/ran"\n' "$work" >"$work/fake"
+chmod +x "$work/fake"
+play "$root/bin/vardan-play" --program "$work/fake" "$work/elsewhere"
+[ "$(cat "$work/ran")" = "$work/elsewhere" ] || fail "the program did not run in the game folder"
+
+# A folder the launcher made is enough to play: the installed replay tool runs
+# a game there from the title to a save.
+printf '\\s\nt\n\\r\n0\ng\n' >"$work/keys.txt"
+(cd "$folder" && "$root/bin/vardan-replay" --clock 3600 "$work/keys.txt" >/dev/null) || fail "the game did not run"
+[ -f "$folder/save2.scn" ] || fail "the game did not save (save1.scn was there: save2.scn was due)"
+echo "install and launcher: good"
