@@ -28,6 +28,8 @@ public:
     // Keys the program will read, in order. Each key is given as the string
     // readKey() returns for it: one character ("a", "\r", "\x1b", "\b"), or NUL
     // plus the scan letter for an extended key ("\0H" Up ... "\0Q" Page Down).
+    // Each becomes one press event (keyEventFor); anything else throws
+    // std::invalid_argument.
     void pushKeys(const std::vector<std::string>& keys);
     void pushKey(const std::string& key);
     // Raw events, for tests of the demos' held-key table.
@@ -75,7 +77,10 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-// Turns a key string as readKey() returns it into the key event that types it.
+// Turns a key string as readKey() returns it into the press that types it:
+// a character with the PC scan code of its key on a US keyboard, or NUL + a
+// scan code as that scan code with no character. Throws std::invalid_argument
+// for a string that is neither.
 KeyEvent keyEventFor(const std::string& key);
 
 }  // namespace platform
