@@ -225,7 +225,8 @@ public:
         // A loop that does nothing but poll is waiting for a key the slow way:
         // let it sleep on the event queue, so that it does not burn a core.
         // A key (any event) still wakes it at once; the timeout only paces
-        // loops that watch the clock, finer during the first quarter second.
+        // loops that also watch the clock: finely during the first quarter
+        // second, coarsely once the loop has waited for more than a second.
         // Loops that work between polls never sleep here.
         double t = now();
         if (t - lastEmptyPoll_ < 0.0005) busyPolls_ = std::min(busyPolls_ + 1, 1000);
@@ -233,7 +234,8 @@ public:
         if (busyPolls_ > 50) {
             closeAudioWhenSilent();
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, busyPolls_ > 100 ? 20 : 5)) handle(e);
+            const int ms = busyPolls_ > 200 ? 50 : busyPolls_ > 100 ? 20 : 5;
+            if (SDL_WaitEventTimeout(&e, ms)) handle(e);
             pump();
         }
         lastEmptyPoll_ = now();
@@ -448,14 +450,18 @@ private:
         redraw_ = false;
     }
 
+    // Sleeps, looking at the event queue at least every 50 ms (keys are
+    // queued, the window answers). A plain sleep, not a wait on the queue: the
+    // screens poll with short sleeps in between, and SDL's wait costs several
+    // times more per call than the sleep itself.
     void wait(double seconds) {
         const double until = now() + seconds;
+        closeAudioWhenSilent();
         for (;;) {
             pump();
             double left = until - now();
             if (left <= 0) return;
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, std::max(1, int(std::ceil(left * 1000.0))))) handle(e);
+            SDL_Delay(Uint32(std::clamp(int(std::ceil(left * 1000.0)), 1, 50)));
         }
     }
 
