@@ -3,11 +3,12 @@
 // program ends (status 1 after a fatal error).
 //
 //   vardan-replay [--clock SECONDS] [--date MM-DD-YYYY] [--shots DIR]
-//                 [--final-save FILE] KEYFILE
+//                 [--final-save FILE] [--wav FILE] KEYFILE
 //
 // --shots DIR writes the screen, just before each key is taken, as DIR/00001.png,
 // DIR/00002.png, ... (the folder is made when missing); --final-save FILE writes the game state as it stands when
-// the run ends, however it ends, in the form of a save file.
+// the run ends, however it ends, in the form of a save file; --wav FILE writes
+// every tone the run played as a WAV file, to listen to.
 #include "console/console.h"
 #include "console/fatal.h"
 #include "flow/flow.h"
@@ -29,7 +30,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vardan-replay: %s\n"
                  "usage: vardan-replay [--clock SECONDS] [--date MM-DD-YYYY] [--shots DIR]\n"
-                 "                     [--final-save FILE] KEYFILE\n",
+                 "                     [--final-save FILE] [--wav FILE] KEYFILE\n",
                  why);
     return 2;
 }
@@ -54,7 +55,7 @@ std::optional<platform::Date> parseDate(const std::string& text) {
 int main(int argc, char** argv) {
     std::optional<double> clock;
     std::optional<platform::Date> date;
-    std::string shots, finalSave, keyFile;
+    std::string shots, finalSave, wav, keyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return usage("--shots needs a directory");
             shots = v;
+        } else if (arg == "--wav") {
+            const char* v = value();
+            if (!v) return usage("--wav needs a file name");
+            wav = v;
         } else if (arg == "--final-save") {
             const char* v = value();
             if (!v) return usage("--final-save needs a file name");
@@ -121,6 +126,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vardan-replay: %s: %s\n", finalSave.c_str(), error.text.c_str());
                 return 1;
             }
+        }
+        if (!wav.empty() && !machine.writeWav(wav)) {
+            std::fprintf(stderr, "vardan-replay: cannot write %s\n", wav.c_str());
+            return 1;
         }
         return status;
     } catch (const std::exception& e) {

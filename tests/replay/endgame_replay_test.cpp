@@ -135,3 +135,18 @@ TEST_F(DuelToVictory, ATieReplacesTheRecordOneTurnMoreLeavesIt) {
         EXPECT_EQ(play.dir.read("bestturn.txt"), margin == 0 ? first.dir.read("bestturn.txt") : file);
     }
 }
+
+TEST(Replay, TheTunesOfARunCanBeListenedTo) {
+    PlayFolder play;
+    // Straight to the closing question: "n" says BYE with the farewell tune.
+    ASSERT_EQ(play.replay(kOpeningKeys + "\\r\n0\nQ\nn\n", "--wav run.wav"), 0) << play.dir.read("err.txt");
+    const std::string wav = play.dir.read("run.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    // The beep of the first turn (a quarter second) and the farewell tune at
+    // tempo 255: about 1.7 seconds of 16-bit mono at 44.1 kHz.
+    const double seconds = double(wav.size() - 44) / (2 * 44100);
+    EXPECT_GT(seconds, 1.0);
+    EXPECT_LT(seconds, 3.0);
+}

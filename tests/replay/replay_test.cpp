@@ -2,7 +2,7 @@
 // holding the shipped data: motto, title, the scenario prompt, control
 // selection and the first turn.
 #include "state/scenario.h"
-#include "support/runner.h"
+#include "support/play_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ScratchDirectory;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A play folder with every shipped data file.
-struct PlayFolder {
-    ScratchDirectory dir;
-    PlayFolder() {
-        for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
-    }
-    // Runs vardan-replay in the folder; returns its exit status.
-    int replay(const std::string& keys, const std::string& options = "") {
-        dir.write("keys.txt", keys);
-        const std::string command = "cd '" + dir.path() + "' && '" + VARDAN_REPLAY_BIN + "' " + options +
-                                    " keys.txt >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string shipped(const std::string& name) const { return readFile(fs::path(VARDAN_DATA_DIR) / name); }
-};
-
-// Motto and title take any key each.
-const std::string kOpening = "# motto\n\\s\n# title\nt\n";
+using testsupport::PlayFolder;
+const std::string& kOpening = testsupport::kOpeningKeys;
 
 }  // namespace
 
