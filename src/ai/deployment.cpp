@@ -143,12 +143,13 @@ void moveArmies(GameState& s, AiTurn& t) {
                 if (direction != 0) {
                     moveTo(direction, amount);
                 } else if (coastal) {
+                    // The free ships, one unit per ship. A fleet sold for debt
+                    // leaves more troops aboard than ships (k below 0): those
+                    // come ashore here, and the turn's end takes them off the count at sea.
                     float k = float(me.ships - me.troopsAtSea - me.troopsEmbarked);
                     if (k > amount) k = amount;
-                    if (k > 0) {
-                        cell.army = toInt16(double(cell.army) - k);
-                        me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
-                    }
+                    cell.army = toInt16(double(cell.army) - k);
+                    me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
                 }
             }
         }

@@ -105,7 +105,10 @@ TEST_F(Deployment, CoastalSurplusGoesAboardUpToTheFreeShips) {
     struct Case {
         int ships, atSea, embarkedBefore;
         int embarked, army;
-    } cases[] = {{2, 0, 0, 2, 8}, {10, 0, 0, 3, 7}, {10, 4, 5, 6, 9}, {4, 4, 0, 0, 10}};
+    } cases[] = {{2, 0, 0, 2, 8}, {10, 0, 0, 3, 7}, {10, 4, 5, 6, 9}, {4, 4, 0, 0, 10},
+                 // The fleet was sold for debt with 4 units aboard: the free
+                 // ships are -4, so those units come ashore here instead.
+                 {0, 4, 0, -4, 14}};
     for (const Case& c : cases) {
         fillLand(1);
         own(8, 9, 0, 0, 0, 0);  // sea on the right
