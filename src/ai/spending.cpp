@@ -290,8 +290,9 @@ void investInLearning(Game& game, const AiProfile& p, AiTurn& t) {
         std::int32_t offer = toInt32(std::floor(double(me.gold) * p.researchShare[ix(f)]));
         // Medicine is no use while people lack work.
         if (me.unemployed > 6 && f == medicine) offer = 0;
-        std::int32_t amount = offer > need ? need : offer;
-        if (amount < 0) amount = 0;
+        // An investment already above the cap (nothing missing, need < 0) is
+        // taken back to the cap and the excess returned.
+        const std::int32_t amount = offer > need ? need : offer;
         s.investment[ix(f)] = toInt32(double(s.investment[ix(f)]) + amount);
         pay(me.gold, amount);
     }

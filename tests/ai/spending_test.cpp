@@ -275,6 +275,22 @@ TEST_F(Spending, ResearchTakesTheSmallerOfOfferAndWhatIsMissing) {
     EXPECT_EQ(s.investment[trade], 125);
 }
 
+TEST_F(Spending, ResearchAboveTheCapIsTakenBackToIt) {
+    // An investment already above the cap (a human's, in a game saved and
+    // then handed to the computer): nothing is missing, so the field is set
+    // back to its cap and the excess returns to the treasury.
+    own(1, 1, 1);
+    recountAggregates(s);
+    p.universityChance = 0;
+    p.researchShare[agriculture] = 0.5f;
+    s.investment = {};
+    s.investment[agriculture] = 1500;
+    s.emp(1).gold = 1000;
+    investInLearning(game, p, t);
+    EXPECT_EQ(s.investment[agriculture], 1000);
+    EXPECT_EQ(s.emp(1).gold, 1500);
+}
+
 TEST_F(Spending, UniversitiesNeedASite) {
     own(1, 1, 1);
     recountAggregates(s);
