@@ -1,0 +1,159 @@
+// vardan-league: plays many all-computer games between AI profiles and reports
+// how each profile fares, so that a profile's character can be measured.
+//
+//   vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B
+//
+// Runs in the current directory (scenario, terrain.typ and the profiles are
+// read from there, as the game reads them). In game g the empires take the
+// profiles in turn, A and B, starting with A in even games and with B in odd
+// ones, so that both profiles sit at every place of the map equally often.
+// Game g is seeded from clock C + g. A game ends when one empire is left or
+// after R rounds (then nobody wins).
+//
+// Prints, per profile: the games won, the mean round of its victories, and
+// at round S (averaged over its empires still alive then) land, forts per
+// territory, soldiers, ships, mean science level, gold, and the mean relation
+// level with the other living empires (1 war ... 5 alliance).
+#include "ai/ai.h"
+#include "console/console.h"
+#include "console/fatal.h"
+#include "flow/flow.h"
+#include "platform/headless/headless.h"
+#include "resolution/economy.h"
+#include "resolution/resolution.h"
+#include "state/scenario.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Tally {
+    int wins = 0;
+    long winRounds = 0;
+    int sampled = 0;  // empires alive at the sample round, over all games
+    double land = 0, fortsPerLand = 0, soldiers = 0, ships = 0, science = 0, gold = 0, relation = 0;
+};
+
+int living(const GameState& s) {
+    int n = 0;
+    for (int e = 1; e <= s.empireCount; ++e)
+        if (s.emp(e).landCount > 0) ++n;
+    return n;
+}
+
+// One game; returns the winner (0 for none) and adds the sample to the tallies.
+int playGame(const std::string& scenario, const std::array<std::string, 2>& profiles, int game, int rounds,
+             int sample, double clock, std::array<Tally, 2>& tally) {
+    platform::HeadlessPlatform platform;
+    Console console(platform);
+    Game g(console);
+    GameState& s = g.state;
+    initConstants(s);
+    initNewGame(s);
+    loadScenario(s, scenario);
+    loadTerrain(s);
+    auto side = [game](int e) { return (e - 1 + game) % 2; };
+    for (int e = 1; e <= s.empireCount; ++e) s.emp(e).controller = profiles[static_cast<std::size_t>(side(e))];
+    s.humanPlayers = 0;
+    g.random.seedFromClock(clock + game);
+    setInfoLevels(s);
+    computeFrontDistance(s);
+    bool sampledYet = false;
+    while (s.turn <= rounds) {
+        recountAggregates(s);
+        s.livingEmpires = static_cast<std::int16_t>(living(s));
+        if (s.livingEmpires <= 1) break;
+        if (!sampledYet && s.turn >= sample) {
+            sampledYet = true;
+            for (int e = 1; e <= s.empireCount; ++e) {
+                const Empire& m = s.emp(e);
+                if (m.landCount == 0) continue;
+                Tally& t = tally[static_cast<std::size_t>(side(e))];
+                double science = 0;
+                for (int k = 1; k <= kScienceFields; ++k) science += m.science[static_cast<std::size_t>(k)];
+                t.sampled += 1;
+                t.land += m.landCount;
+                t.fortsPerLand += double(m.fortCount) / m.landCount;
+                t.soldiers += m.soldiers;
+                t.ships += m.ships;
+                t.science += science / kScienceFields;
+                t.gold += m.gold;
+                // Its mean relation level with the other living empires.
+                double sum = 0;
+                int others = 0;
+                for (int b = 1; b <= s.empireCount; ++b)
+                    if (b != e && s.emp(b).landCount > 0) {
+                        sum += s.relation[static_cast<std::size_t>(e)][static_cast<std::size_t>(b)];
+                        ++others;
+                    }
+                t.relation += others ? sum / others : 0;
+            }
+        }
+        while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(g);
+        setInfoLevels(s);
+        playComputerTurn(g);
+        resolveTurn(g);
+        endTurn(g);
+    }
+    recountAggregates(s);
+    if (living(s) != 1) return 0;
+    for (int e = 1; e <= s.empireCount; ++e)
+        if (s.emp(e).landCount > 0) {
+            Tally& t = tally[static_cast<std::size_t>(side(e))];
+            t.wins += 1;
+            t.winRounds += s.turn;
+            return e;
+        }
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A "
+                 "PROFILE_B\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int games = 100, rounds = 2000, sample = 30;
+    double clock = 1000;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto number = [&]() { return i + 1 < argc ? std::atof(argv[++i]) : -1.0; };
+        if (a == "--games") games = int(number());
+        else if (a == "--rounds") rounds = int(number());
+        else if (a == "--sample") sample = int(number());
+        else if (a == "--clock") clock = number();
+        else if (!a.empty() && a[0] == '-') return usage();
+        else args.push_back(a);
+    }
+    if (args.size() != 3 || games < 1 || rounds < 1 || sample < 1 || clock < 0) return usage();
+    const std::array<std::string, 2> profiles = {args[1], args[2]};
+    std::array<Tally, 2> tally{};
+    int undecided = 0;
+    try {
+        for (int game = 0; game < games; ++game)
+            if (playGame(args[0], profiles, game, rounds, sample, clock, tally) == 0) ++undecided;
+    } catch (const FatalError& e) {
+        std::fprintf(stderr, "%s\n%s\n", e.text.c_str(), e.fileLine().c_str());
+        return 1;
+    }
+    std::printf("%s, %d games, at most %d rounds; %d without a winner\n", args[0].c_str(), games, rounds, undecided);
+    std::printf("%-16s %5s %6s %11s | at round %d: %6s %8s %9s %7s %8s %9s %9s\n", "profile", "wins", "rate",
+                "mean round", sample, "land", "forts/l", "soldiers", "ships", "science", "gold", "relation");
+    for (std::size_t p = 0; p < 2; ++p) {
+        const Tally& t = tally[p];
+        const double n = t.sampled > 0 ? t.sampled : 1;
+        std::printf("%-16s %5d %5.0f%% %11.0f | %12s %6.1f %8.2f %9.0f %7.0f %8.3f %9.0f %9.2f\n",
+                    profiles[p].c_str(), t.wins, 100.0 * t.wins / games, t.wins ? double(t.winRounds) / t.wins : 0.0,
+                    "", t.land / n, t.fortsPerLand / n, t.soldiers / n, t.ships / n, t.science / n, t.gold / n,
+                    t.relation / n);
+    }
+    return 0;
+}
