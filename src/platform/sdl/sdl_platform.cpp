@@ -140,6 +140,23 @@ int fixedCharacter(SDL_Scancode s) {
     }
 }
 
+// Whether `renderer` is a GL one whose GL is drawn by the CPU. Called just
+// after the renderer was made, while its context is current.
+bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(text, soft)) return true;
+    return false;
+}
+
 bool isModifier(SDL_Scancode s) {
     return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_CAPSLOCK ||
            s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_SCROLLLOCK;
@@ -177,11 +194,15 @@ public:
         palette_.fill({0, 0, 0});
         lookup_.fill(0xFF000000u);
         if (!window_) openWindow();
+        changed_ = true;
+        if (!renderer_) {  // drawn straight into the window's surface
+            redraw_ = true;
+            return;
+        }
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      width, height);
         if (!texture_) throw std::runtime_error(std::string("cannot create the picture: ") + SDL_GetError());
-        changed_ = true;
     }
     int width() const override { return width_; }
     int height() const override { return height_; }
@@ -399,6 +420,19 @@ private:
         if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ && drawsWithSoftwareGl(renderer_)) {
+            // A GL renderer without a GPU (Mesa's llvmpipe: a virtual X
+            // server, a remote desktop) scales the picture on the CPU through
+            // the whole GL pipeline, most of a core for a demo. Scaling by
+            // hand into the window's own (shared-memory) image costs a
+            // twentieth of that: each source row is converted once at the
+            // window's width and copied to the rows it covers.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (windowSurface()) return;
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
         SDL_DisplayMode mode;
@@ -417,13 +451,19 @@ private:
     void show() {
         changed_ = false;
         lastPresent_ = now();
+        if (!renderer_) {
+            if (redraw_ || fullUpload_) {
+                draw();
+                return;
+            }
+            int first = 0, last = 0;
+            if (changedRows(first, last)) drawSurface(first, last, false);
+            return;
+        }
         if (!texture_) return;
         const std::size_t w = std::size_t(width_);
         int first = 0, last = height_ - 1;
-        if (!fullUpload_) {
-            while (first < height_ && std::memcmp(&frame_[first * w], &shown_[first * w], w) == 0) ++first;
-            while (last > first && std::memcmp(&frame_[last * w], &shown_[last * w], w) == 0) --last;
-        }
+        if (!fullUpload_ && !changedRows(first, last)) first = height_;
         if (first < height_) {
             const std::size_t from = std::size_t(first) * w, rows = std::size_t(last - first + 1);
             std::memcpy(&shown_[from], &frame_[from], rows * w);
@@ -438,7 +478,15 @@ private:
     // Puts the texture on the screen as it stands (also after a resize or an
     // expose, without converting again).
     void draw() {
-        if (!renderer_ || !texture_) return;
+        if (!renderer_) {
+            if (frame_.empty()) return;
+            std::memcpy(shown_.data(), frame_.data(), frame_.size());
+            fullUpload_ = false;
+            drawSurface(0, height_ - 1, true);
+            redraw_ = false;
+            return;
+        }
+        if (!texture_) return;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         PictureRect r = pictureRect(w, h, width_, height_);
@@ -448,6 +496,72 @@ private:
         SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
         SDL_RenderPresent(renderer_);
         redraw_ = false;
+    }
+
+    // The band of rows that differ from what was last shown (false: none),
+    // copied into shown_.
+    bool changedRows(int& first, int& last) {
+        const std::size_t w = std::size_t(width_);
+        first = 0;
+        last = height_ - 1;
+        while (first < height_ && std::memcmp(&frame_[first * w], &shown_[first * w], w) == 0) ++first;
+        if (first == height_) return false;
+        while (last > first && std::memcmp(&frame_[last * w], &shown_[last * w], w) == 0) --last;
+        std::memcpy(&shown_[first * w], &frame_[first * w], std::size_t(last - first + 1) * w);
+        return true;
+    }
+
+    // The window's own image, when it is one we can write colours into
+    // (32 bits a pixel); null otherwise.
+    SDL_Surface* windowSurface() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->format->BytesPerPixel != 4) return nullptr;
+        return surface;
+    }
+
+    // Draws source rows first..last into the window's image, scaled to the
+    // picture's place (nearest pixel), and shows them; `all`: the whole
+    // window, black around the picture.
+    void drawSurface(int first, int last, bool all) {
+        SDL_Surface* surface = windowSurface();
+        if (!surface) return;
+        const PictureRect r = pictureRect(surface->w, surface->h, width_, height_);
+        if (r.w <= 0 || r.h <= 0) return;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        std::array<std::uint32_t, 256> colours;
+        for (int i = 0; i < 256; ++i)
+            colours[i] = SDL_MapRGB(surface->format, palette_[i][0], palette_[i][1], palette_[i][2]);
+        if (columns_.size() != std::size_t(r.w) || columnsFor_ != width_) {
+            columns_.resize(std::size_t(r.w));
+            for (int x = 0; x < r.w; ++x) columns_[std::size_t(x)] = int(std::int64_t(x) * width_ / r.w);
+            columnsFor_ = width_;
+        }
+        // Window rows y with first <= (y * height / r.h) <= last.
+        const int top = int((std::int64_t(first) * r.h + height_ - 1) / height_);
+        const int bottom = int((std::int64_t(last + 1) * r.h + height_ - 1) / height_) - 1;
+        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+        int convertedFrom = -1;
+        std::uint32_t* previous = nullptr;
+        for (int y = top; y <= bottom && y < r.h; ++y) {
+            const int source = int(std::int64_t(y) * height_ / r.h);
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(r.y + y) * surface->pitch) + r.x;
+            if (source == convertedFrom) {
+                std::memcpy(row, previous, std::size_t(r.w) * 4);
+            } else {
+                const std::uint8_t* in = &frame_[std::size_t(source) * std::size_t(width_)];
+                for (int x = 0; x < r.w; ++x) row[x] = colours[in[columns_[std::size_t(x)]]];
+                convertedFrom = source;
+                previous = row;
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (bottom >= top) {
+            SDL_Rect band{r.x, r.y + top, r.w, std::min(bottom, r.h - 1) - top + 1};
+            SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+        }
     }
 
     // Sleeps, looking at the event queue at least every 50 ms (keys are
@@ -613,6 +727,8 @@ private:
     std::vector<std::uint8_t> frame_;
     std::vector<std::uint8_t> shown_;   // the frame as last uploaded
     std::vector<std::uint32_t> argb_;   // its colours
+    std::vector<int> columns_;          // window surface: source column of each picture column
+    int columnsFor_ = 0;
     bool fullUpload_ = true;            // palette or texture changed: all rows
     std::array<std::array<std::uint8_t, 3>, 256> palette_{};
     std::array<std::uint32_t, 256> lookup_{};
