@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -154,6 +155,20 @@ bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
     const char* text = reinterpret_cast<const char*>(name);
     for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
         if (std::strstr(text, soft)) return true;
+    return false;
+}
+
+// False when the window is on X and this machine has no GPU device for it
+// to use; true when it may (or when the choice of renderer was made by hand
+// through SDL's hints).
+bool gpuMayBeThere() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return true;
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (chosen && *chosen) return true;
+    std::error_code ec;
+    for (const char* device : {"/dev/dri", "/dev/nvidiactl", "/dev/nvidia0"})
+        if (std::filesystem::exists(device, ec)) return true;
     return false;
 }
 
@@ -419,6 +434,13 @@ private:
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
+        // An X server on a machine without a GPU device (a virtual one, as
+        // under Xvfb) can only give GL drawn by the CPU: no renderer then,
+        // not even to look; loading GL alone costs 80 MB and 100 ms.
+        if (!gpuMayBeThere()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (windowSurface()) return;
+        }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (renderer_ && drawsWithSoftwareGl(renderer_)) {
             // A GL renderer without a GPU (Mesa's llvmpipe: a virtual X
