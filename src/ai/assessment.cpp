@@ -38,10 +38,11 @@ void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(Ga
     const float floor = float(double(p.moraleFloorFactor) *
                               (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
     // The rule: the highest of the rates 1 % .. 25 % whose morale stays above
-    // the floor. Morale never rises with the tax (every factor and clamp of it
-    // is monotone, and so is a rounded sum), so the first rate from the top
-    // that passes is that rate; the trials below it could not change it. A
-    // trial needs only this empire's morale; the final call recomputes all.
+    // the floor, with no gap stopping the search. Tried from the top, the
+    // first rate that passes is that highest one whatever the morale does in
+    // between, and the trials below it draw nothing and change nothing that
+    // the final call does not recompute. A trial needs only this empire's
+    // morale; the final call recomputes all.
     float best = 0;
     for (int g = 25; g >= 1; --g) {
         e.taxRate = float(g / 100.0);
