@@ -143,13 +143,18 @@ void moveArmies(GameState& s, AiTurn& t) {
                 if (direction != 0) {
                     moveTo(direction, amount);
                 } else if (coastal) {
-                    // The free ships, one unit per ship. A fleet sold for debt
-                    // leaves more troops aboard than ships (k below 0): those
-                    // come ashore here, and the turn's end takes them off the count at sea.
+                    // The free ships, one unit per ship. A fleet sold in a
+                    // revolution can leave more troops aboard than ships; then
+                    // none are free and nothing moves. Bringing them ashore
+                    // through a negative embarked count would let the landing
+                    // below put the same troops ashore a second time and leave
+                    // a negative count at sea.
                     float k = float(me.ships - me.troopsAtSea - me.troopsEmbarked);
                     if (k > amount) k = amount;
-                    cell.army = toInt16(double(cell.army) - k);
-                    me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
+                    if (k > 0) {
+                        cell.army = toInt16(double(cell.army) - k);
+                        me.troopsEmbarked = toInt16(double(me.troopsEmbarked) + k);
+                    }
                 }
             }
         }

@@ -106,9 +106,9 @@ TEST_F(Deployment, CoastalSurplusGoesAboardUpToTheFreeShips) {
         int ships, atSea, embarkedBefore;
         int embarked, army;
     } cases[] = {{2, 0, 0, 2, 8}, {10, 0, 0, 3, 7}, {10, 4, 5, 6, 9}, {4, 4, 0, 0, 10},
-                 // The fleet was sold for debt with 4 units aboard: the free
-                 // ships are -4, so those units come ashore here instead.
-                 {0, 4, 0, -4, 14}};
+                 // The fleet was sold with 4 units aboard: no ship is free, and
+                 // nothing comes ashore through a negative embarked count.
+                 {0, 4, 0, 0, 10}};
     for (const Case& c : cases) {
         fillLand(1);
         own(8, 9, 0, 0, 0, 0);  // sea on the right
@@ -122,6 +122,29 @@ TEST_F(Deployment, CoastalSurplusGoesAboardUpToTheFreeShips) {
         EXPECT_EQ(s.emp(1).troopsEmbarked, c.embarked) << c.ships << " " << c.atSea;
         EXPECT_EQ(s.cell(8, 8).army, c.army) << c.ships << " " << c.atSea;
     }
+}
+
+TEST_F(Deployment, TroopsAboardASoldFleetLandOnlyOnce) {
+    // A revolution sold the fleet with 10 units aboard. A coastal cell with a
+    // surplus and nowhere to send it, and an enemy coast to land on: the 10
+    // land there, and no count goes below 0 on the way.
+    own(2, 2, 1, 20);
+    own(2, 3, 1, 0);
+    own(10, 10, 2, 1);
+    setRelation(1, 2, war);
+    recountAggregates(s);
+    s.emp(1).ships = 0;
+    s.emp(1).troopsAtSea = 10;
+    s.emp(1).soldiers = 4;  // few enough that the landing is due
+    AiTurn turn;
+    turn.need(2, 2) = -10;
+    turn.landingSite = Site{10, 10};
+    moveArmies(s, turn);
+    embarkAndLand(game, turn);
+    EXPECT_EQ(s.cell(10, 10).incomingTroops, 10);
+    EXPECT_EQ(s.emp(1).troopsAtSea, 0);
+    EXPECT_EQ(s.emp(1).troopsEmbarked, 0);
+    EXPECT_EQ(s.cell(2, 2).army + s.cell(2, 3).incomingTroops, 20);
 }
 
 TEST_F(Deployment, NeediestTerritoryIsTheFirstWithTheLargestNeed) {
