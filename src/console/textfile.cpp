@@ -173,7 +173,8 @@ std::string TextFile::readField() {
     const std::size_t start = pos_;
     while (pos_ < data_.size()) {
         const char c = data_[pos_];
-        if (c == ',' || c == ' ' || c == '\t' || isLineEnd(c)) break;
+        // A tab is skipped before a field but does not end one: VAL stops at it.
+        if (c == ',' || c == ' ' || isLineEnd(c)) break;
         ++pos_;
     }
     lastStart_ = start;

@@ -45,6 +45,10 @@ TEST(TextFileRead, Sequences) {
         {"text where a number belongs", "abc,12x\r\n", {num(0), num(12), atEnd(true)}},
         {"D exponent", "1.5D3 -2E-1\r\n", {num(1500), num(-0.2)}},
         {"tabs before a field", "\t\t4\r\n", {num(4)}},
+        // Only a comma, a blank or a line end ends a field: a tab after the
+        // digits belongs to it (VAL stops there), so the line end is still consumed.
+        {"tab after a number", "5\t\r\nnext\r\n", {num(5), line("next"), atEnd(true)}},
+        {"tab before a comma", "5\t,6\r\n", {num(5), num(6), atEnd(true)}},
         {"bare LF and bare CR line ends", "1\n2\r3\nlast", {num(1), num(2), num(3), line("last"), atEnd(true)}},
         {"last line without line end", "a\r\nb", {line("a"), line("b"), atEnd(true)}},
         {"lines keep their blanks", "  x  \r\n\r\ny", {line("  x  "), line(""), line("y")}},
