@@ -166,6 +166,27 @@ TEST(PlasmaFrame, EachProgramWritesItsOwnCellsAndLeavesTheRestAlone) {
     }
 }
 
+TEST(PlasmaFrame, FluxdSumsStillRoundAndWrapAfterMillionsOfFrames) {
+    // fluxd's sums fall by 2 a frame without end: after a few million frames
+    // they are far from zero and must still round and wrap like any other.
+    for (float t : {37.0f, 2.5e6f, 9.0e6f, 16777216.0f}) {
+        plasma::PlasmaState state;
+        state.t = t;
+        plasma::computeTables(Program::fluxd, state);
+        std::vector<std::uint8_t> frame(vga::frameBytes, 0xEE);
+        plasma::drawCells(Program::fluxd, state, frame.data());
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const float v = state.xTable[std::size_t(x)] + state.yTable[std::size_t(y)];
+                const auto expected = std::uint8_t(std::int64_t(std::nearbyint(v)));
+                wrong += frame[std::size_t(2 * x + 320 * 2 * y)] != expected;
+                wrong += frame[std::size_t(2 * x + 1 + 320 * (2 * y + 1))] != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "t = " << t;
+    }
+}
+
 TEST(PlasmaPhase, FluxaRunsUpToTheLastStepNotAbove628AndStartsAgain) {
     float t = 0;
     int steps = 0;

@@ -1,5 +1,6 @@
 #include "demos/plasma/plasma.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -156,21 +157,24 @@ void computeTables(Program program, PlasmaState& state) {
     }
 }
 
-VARDAN_VECTOR_CLONES
-void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
+namespace {
+
+// The cells of one frame, each value rounded and wrapped by `round`.
+template <typename Round>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void writeCells(CellPattern cells, const std::array<float, 320>& xs,
+                       const std::array<float, 320>& ys, std::uint8_t* frame, Round round) {
     constexpr int w = vga::screenWidth;
-    // Local copies: the compiler then knows the byte stores cannot change the
-    // tables, and the inner loops vectorise.
-    const std::array<float, 320> xs = state.xTable;
-    const std::array<float, 320> ys = state.yTable;
     std::array<std::uint8_t, 320> values;
-    switch (programTable(program).cells) {
+    switch (cells) {
     case CellPattern::Full:
     case CellPattern::TopHalf: {
-        const int rows = programTable(program).cells == CellPattern::Full ? 200 : 100;
+        const int rows = cells == CellPattern::Full ? 200 : 100;
         for (int y = 0; y < rows; ++y) {
             const float yv = ys[std::size_t(y)];
-            for (int x = 0; x < w; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            for (int x = 0; x < w; ++x) values[std::size_t(x)] = round(xs[std::size_t(x)] + yv);
             std::memcpy(frame + y * w, values.data(), w);
         }
         break;
@@ -179,7 +183,7 @@ void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
         // Columns outer, rows inner; each cell also sets the pixel below right.
         for (int x = 0; x < 320; x += 2)
             for (int y = 0; y < 100; y += 2) {
-                const std::uint8_t c = wrapRound(xs[std::size_t(x)] + ys[std::size_t(y)]);
+                const std::uint8_t c = round(xs[std::size_t(x)] + ys[std::size_t(y)]);
                 frame[x + w * y] = c;
                 frame[x + 1 + w * (y + 1)] = c;
             }
@@ -187,7 +191,7 @@ void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
     case CellPattern::BlockDiagonal:
         for (int y = 0; y < 100; ++y) {
             const float yv = ys[std::size_t(y)];
-            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = round(xs[std::size_t(x)] + yv);
             std::uint8_t* top = frame + w * 2 * y;
             std::uint8_t* bottom = top + w;
             for (int x = 0; x < 160; ++x) {
@@ -199,12 +203,37 @@ void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
     case CellPattern::BlockCorner:
         for (int y = 0; y < 99; ++y) {
             const float yv = ys[std::size_t(y)];
-            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = wrapRound(xs[std::size_t(x)] + yv);
+            for (int x = 0; x < 160; ++x) values[std::size_t(x)] = round(xs[std::size_t(x)] + yv);
             std::uint8_t* top = frame + w * 2 * y;
             for (int x = 0; x < 160; ++x) top[2 * x] = values[std::size_t(x)];
         }
         break;
     }
+}
+
+float largestMagnitude(const std::array<float, 320>& values) {
+    float m = 0;
+    for (float v : values) m = std::max(m, std::fabs(v));
+    return m;
+}
+
+}  // namespace
+
+VARDAN_VECTOR_CLONES
+void drawCells(Program program, const PlasmaState& state, std::uint8_t* frame) {
+    // Local copies: the compiler then knows the byte stores cannot change the
+    // tables, and the inner loops vectorise.
+    const std::array<float, 320> xs = state.xTable;
+    const std::array<float, 320> ys = state.yTable;
+    const CellPattern cells = programTable(program).cells;
+    // The quick rounding holds while every sum stays below 2^22. fluxd's sums
+    // fall by 2 a frame for ever and leave that range after about two million
+    // frames; from then on each value is rounded the plain way.
+    if (largestMagnitude(xs) + largestMagnitude(ys) < 4194304.0f)
+        writeCells(cells, xs, ys, frame, [](float v) { return wrapRound(v); });
+    else
+        writeCells(cells, xs, ys, frame,
+                   [](float v) { return std::uint8_t(std::int64_t(std::nearbyint(v))); });
 }
 
 float nextPhase(Program program, float t) {
