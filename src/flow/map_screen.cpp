@@ -228,8 +228,9 @@ void drawMapScreen(Game& g) {
 
     con.locate(5, 29);
     con.setColour(empireColour(s, cur));
-    // The turn line ends before the panel (column 58).
-    const int turnWidth = static_cast<int>(formatNumber(s.turn).size()) + 1;
+    // The turn line's text ends before the panel (column 58); the number's
+    // trailing blank may fall on column 59, which the panel's title covers.
+    const int turnWidth = static_cast<int>(formatNumber(s.turn).size());
     con.printText(cut(s.emp(cur).name, 30 - 8 - turnWidth), End::Stay);
     con.printText("'s turn:", End::Stay);
     con.printNumber(s.turn, End::NextLine);

@@ -93,7 +93,16 @@ TEST_F(MapScreen, LongNamesStayInTheirAreas) {
     EXPECT_EQ(text(9, 61, 80), "The Most Serene Repu");
     EXPECT_EQ(text(10, 1, 13), "d = Diplomacy");  // not overwritten by a wrapped name
     EXPECT_EQ(text(12, 59, 80), "Terrain: rolling green");
-    EXPECT_EQ(text(5, 29, 58), "The Most Serene Rep's turn: 7 ");
+    EXPECT_EQ(text(5, 29, 58), "The Most Serene Repu's turn: 7");
+}
+
+TEST_F(MapScreen, ATurnLineThatJustFitsKeepsTheWholeName) {
+    // Twenty characters, the eight of "'s turn:" and " 7" fill columns 29..58;
+    // only the number's trailing blank falls under the panel's title.
+    s.emp(1).name = "Kingdom of Lotharing";
+    drawMapScreen(game);
+    EXPECT_EQ(text(5, 29, 58), "Kingdom of Lotharing's turn: 7");
+    EXPECT_EQ(text(5, 59, 72), "Territory info");
 }
 
 TEST_F(MapScreen, LocationShowsColumnThenRow) {
