@@ -10,14 +10,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
+
+// Row 27 has room from column 35 to just before "Average science level".
+constexpr std::size_t kSaveNoteWidth = 25;
 
 // Bar tops can lie far outside the screen (a deep debt against a small
 // maximum); drawLine clips, but the coordinate itself must stay an int.
 int barTop(double y) { return static_cast<int>(std::nearbyint(std::clamp(y, -1.0e6, 1.0e6))); }
 
-void drawSpectatorScreen(Game& game) {
+// `saveNote` stands on row 27 between the captions: the last save's name, or
+// why the last save failed (the mode has no message line to say it).
+void drawSpectatorScreen(Game& game, const std::string& saveNote) {
     GameState& s = game.state;
     Console& con = game.console;
     const PriceTable& p = s.price;
@@ -71,7 +77,7 @@ void drawSpectatorScreen(Game& game) {
     con.locate(27, 1);
     con.printText("Value of properties                                        Average science level", End::NextLine);
     con.locate(27, 35);
-    con.printText(s.lastSaveFile, End::NextLine);
+    con.printText(saveNote, End::NextLine);
     con.locate(6, 1);
     con.printText(" max =", End::Stay);
     con.printNumber(maxValue, End::Stay);
@@ -97,6 +103,7 @@ CycleStep playOneComputerTurn(Game& game) {
 
 CycleStep runSpectatorMode(Game& game) {
     GameState& s = game.state;
+    std::string saveFailure;
     for (;;) {
         if (s.livingEmpires == 1) {
             showVictoryScreen(game);
@@ -117,7 +124,7 @@ CycleStep runSpectatorMode(Game& game) {
             }
         }
 
-        drawSpectatorScreen(game);
+        drawSpectatorScreen(game, saveFailure.empty() ? s.lastSaveFile : saveFailure);
 
         if (s.turn < s.spectatorStopTurn) return playOneComputerTurn(game);
 
@@ -132,6 +139,9 @@ CycleStep runSpectatorMode(Game& game) {
         }
         if (key == "n") return playOneComputerTurn(game);
         if (key == "q") return CycleStep::ClosingQuestion;
-        saveGame(s);  // "s": save, then draw again and wait without a turn
+        // "s": save, then draw again and wait without a turn.
+        saveGame(s);
+        saveFailure.clear();
+        if (s.message.rfind("Save failed: ", 0) == 0) saveFailure = s.message.substr(0, kSaveNoteWidth);
     }
 }

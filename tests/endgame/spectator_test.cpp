@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using testsupport::RunEnd;
 using testsupport::ScratchDirectory;
 using testsupport::TestMachine;
@@ -156,4 +158,24 @@ TEST(Spectator, ChartsWithAZeroMaximumDrawNoBars) {
         EXPECT_EQ(countColour(m.console, 10 * e + 20, 100, 10 * e + 20, 479, colour), 0) << e;
         EXPECT_EQ(countColour(m.console, 10 * e + 500, 100, 10 * e + 500, 400, colour), 0) << e;
     }
+}
+
+TEST(Spectator, AFailedSaveSaysSoWhereTheSaveNameStands) {
+    ScratchDirectory dir;
+    dir.write("default.ai", "");
+    // A working directory that no longer exists: nothing can be written there.
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir.path() + "/gone");
+    TestMachine m({"s", "q"});
+    Game game(m.console);
+    setUpWatch(game.state);
+    game.state.lastSaveFile = "save3.scn";
+    ASSERT_EQ(m.run([&](Console&) { runSpectatorMode(game); }).end, RunEnd::Returned) << m.dump();
+    std::filesystem::current_path(dir.path());
+    const std::string row = m.row(27);
+    EXPECT_EQ(row.substr(34, 13), "Save failed: ") << row;
+    EXPECT_EQ(row.substr(59), "Average science level");  // the caption is left whole
+    EXPECT_EQ(game.state.lastSaveFile, "save3.scn");
+    EXPECT_EQ(game.state.turn, 7);
 }
