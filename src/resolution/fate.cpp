@@ -80,6 +80,9 @@ void overthrowRegime(Game& g) {
     if (ce.gold < 0) {
         ce.gold = add32(ce.gold, double(ce.ships) * double(p.shipResale));
         ce.ships = 0;
+        // The troops aboard are lost with the ships, as on any lost ship;
+        // left aboard a fleet that no longer exists they could land later.
+        ce.troopsAtSea = 0;
     }
     if (ce.gold < 0) {
         for (int r = 1; r <= kMapSize; ++r) {

@@ -271,8 +271,12 @@ TEST(Revolution, DebtsArePaidFromTheFleetThenHalfTheProperty) {
         Regime r;
         r.a.gold = c.gold;
         r.a.ships = std::int16_t(c.ships);
+        r.a.troopsAtSea = std::int16_t(c.ships / 2);
         overthrowRegime(r.t.game);
         EXPECT_EQ(r.a.ships, c.gold < 0 ? 0 : c.ships) << c.what;
+        // Troops aboard a fleet that is sold go down with it: never more
+        // troops at sea than ships.
+        EXPECT_EQ(r.a.troopsAtSea, c.gold < 0 ? 0 : c.ships / 2) << c.what;
         EXPECT_EQ(r.t.draws(), c.writtenOff ? 1u : 0u) << c.what;
         if (c.writtenOff)
             EXPECT_EQ(r.a.gold, std::int32_t(std::floor(double(restest::drawsOf(1, 1)[0]) * 1000))) << c.what;
