@@ -18,7 +18,7 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/insta
   || { cat "$work/install.log"; fail "cmake --install"; }
 root="$work/stage/usr/local"
 
-programs=(vardan-play vardan-check vardan-replay)
+programs=(vardan-play vardan-check vardan-replay vardan-league)
 [ "$sdl" = ON ] && programs+=(vardan plasma fluxa fluxb fluxc fluxd fluxe demo zumfa)
 for p in "${programs[@]}"; do
   [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
