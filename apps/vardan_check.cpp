@@ -343,6 +343,11 @@ void checkScenario(Report& rep) {
     }
     if (!std::filesystem::exists(std::filesystem::path(dir) / "default.ai"))
         rep.warning(0, "no default.ai beside the scenario: control selection and a fallen human empire need it");
+    // What the game reads right after the scenario, from the same folder.
+    for (const char* needed : {"terrain.typ", "bestturn.txt"})
+        if (!std::filesystem::exists(std::filesystem::path(dir) / needed))
+            rep.warning(0, std::string("no ") + needed + " beside the scenario: the game stops with \"File not "
+                           "found\" right after loading it");
     if (rep.errors) return;
     std::printf("%s: good: scenario of %d empires, turn %d, empire %d to move\n", rep.file.c_str(), n, s.turn,
                 s.currentEmpire);

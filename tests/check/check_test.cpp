@@ -102,8 +102,9 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
         {"a word for a number is read as 0", "typo.scn", edited("default.scn", 13, " l000 "), "", 0,
          {"typo.scn:13: warning: value 13 (empire 1: gold): \"l000\" is not a number; the game reads it as 0",
           "typo.scn: good: scenario of 8 empires"}},
-        {"missing profile", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 0,
-         {"lost.scn: warning: empire 2's controller \"lost.ai\" is not a file beside the scenario"}},
+        {"missing profile, terrain table and best results", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 0,
+         {"lost.scn: warning: empire 2's controller \"lost.ai\" is not a file beside the scenario",
+          "lost.scn: warning: no terrain.typ beside the scenario", "lost.scn: warning: no bestturn.txt beside"}},
         {"terrain table one record short", "terrain.typ", edited("terrain.typ", 0, "", 40), "", 1,
          {"terrain.typ:40: error: the file ends after line 40, but value 41 (terrain 9: name) is still to come"}},
         {"profile one number short", "short.ai", "1,.5,.5,1,.3,.3,.5,1,.5,.3,.2,.1,.9,.05,1.5,.5,.3,.1,0,.6,.3,.5,"
