@@ -79,6 +79,16 @@ out=$(play "$root/bin/vardan-play" --dry-run "$work/elsewhere")
 [ "$out" = "would run $root/bin/vardan in $work/elsewhere" ] || fail "moved tree: $out"
 [ -f "$work/elsewhere/default.scn" ] || fail "moved tree: no data copied"
 
+# Installed with --prefix ~/.local the data folder is the default game folder:
+# the launcher refuses to play among the installed files.
+DESTDIR="" cmake --install "$build" --prefix "$work/userhome/.local" >/dev/null
+if out=$(env -u XDG_DATA_HOME HOME="$work/userhome" "$work/userhome/.local/bin/vardan-play" --dry-run 2>&1); then
+  fail "the launcher played in the installed data folder: $out"
+fi
+case "$out" in *"holds the installed data files"*) ;; *) fail "no clear refusal: $out" ;; esac
+out=$(env -u XDG_DATA_HOME HOME="$work/userhome" "$work/userhome/.local/bin/vardan-play" --dry-run "$work/userhome/games")
+[ "$out" = "would run $work/userhome/.local/bin/vardan in $work/userhome/games" ] || fail "user install: $out"
+
 # It starts the program inside the folder.
 printf '#!/bin/sh\npwd >"%s/ran"\n' "$work" >"$work/fake"
 chmod +x "$work/fake"
