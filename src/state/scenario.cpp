@@ -63,6 +63,16 @@ void readEmpire(TextFile& f, GameState& s, int e) {
     for (int b = 1; b <= n; ++b) att[static_cast<std::size_t>(b)] = readRanged(f, -1, 1);
 }
 
+// The reason of a failed save as the message line can hold it: the line has
+// room for 22 characters, "Save failed: " and nine more.
+std::string shortReason(const std::string& text) {
+    if (text == "Permission denied") return "No access";
+    if (text == "Path not found" || text == "File not found") return "No folder";
+    if (text == "Bad file name") return "Bad name";
+    if (text.size() <= 9) return text;  // "Disk full"
+    return "I/O error";
+}
+
 }  // namespace
 
 void loadScenario(GameState& state, const std::string& fileName) {
@@ -172,6 +182,6 @@ void saveGame(GameState& state) {
             ++n;
         }
     } catch (const FatalError& e) {
-        state.message = "Save failed: " + e.text;
+        state.message = "Save failed: " + shortReason(e.text);
     }
 }

@@ -16,8 +16,9 @@ void loadTerrain(GameState& state);
 void loadTerrain(GameState& state, const std::string& fileName);
 // Writes the state to the first free "save<n>.scn" from saveCounter on, never
 // overwriting a file; sets message "Saved as: <name>", lastSaveFile, and
-// saveCounter = n + 1. On failure: message "Save failed: <reason>", nothing
-// else changes.
+// saveCounter = n + 1. On failure: message "Save failed: <reason>" with a
+// reason that fits the message line ("Disk full", "No access", "No folder",
+// "I/O error"), nothing else changes.
 void saveGame(GameState& state);
 // Writes the state in the save format to `fileName` through a temporary file
 // renamed into place; used by saveGame and by the replay tool's --final-save.
