@@ -59,9 +59,11 @@ std::int32_t money(std::mt19937& rng) {
 }
 
 float scienceLevel(std::mt19937& rng) {
-    switch (uniform(rng, 0, 9)) {
-        case 0: return static_cast<float>(real(rng, 0.001, 0.05));  // near nothing
-        case 1: return static_cast<float>(real(rng, 20, 300));      // far ahead
+    switch (uniform(rng, 0, 19)) {
+        case 0: return chance(rng, 0.5) ? 0.0f : static_cast<float>(real(rng, 1e-6, 1e-3));  // nothing at all
+        case 1: return static_cast<float>(real(rng, 0.001, 0.05));  // near nothing
+        case 2:
+        case 3: return static_cast<float>(real(rng, 20, 300));      // far ahead
         default: return static_cast<float>(real(rng, 0.5, 3));
     }
 }
