@@ -63,7 +63,8 @@ void resolveCell(Game& g, int r, int c) {
         floor32(double(s.emp(o).population) * double(food) * double(g.randomUnit()) * (moraleO * moraleO) /
                 (double(s.emp(o).foodCapacity) * 20 + double(0.02f)));
 
-    if (o != cur && cell.incomingTroops > 0) {
+    const bool attacked = o != cur && cell.incomingTroops > 0;
+    if (attacked) {
         attackStrength = toSingle(double(attackStrength) + double(cell.incomingTroops) *
                                                                double(s.emp(cur).science[military]) *
                                                                (double(g.randomUnit()) / 5 + double(0.9f)));
@@ -97,7 +98,7 @@ void resolveCell(Game& g, int r, int c) {
     const double moraleo = s.emp(o).morale;
     const double discontent = 1 - moraleo * moraleo;
     if (o != O && double(g.randomUnit()) < double(rebelSupport) / (double(N) * 5) &&
-        std::floor(double(volunteers) * discontent) > 0 && attackStrength == 0) {
+        std::floor(double(volunteers) * discontent) > 0 && attackStrength == 0 && !attacked) {
         attackStrength = toSingle(double(volunteers) * double(s.emp(O).science[military]) * discontent *
                                   (double(g.randomUnit()) / 5 + double(0.9f)) * double(rebelSupport));
         msg.line();
@@ -166,6 +167,14 @@ void resolveCell(Game& g, int r, int c) {
                 msg.wait();
             }
         }
+    }
+    // An attack without strength (a military science of 0 or less) has no
+    // fight, and is lost all the same: attackers left on a foreign cell would
+    // join its owner's garrison at his next turn.
+    if (attacked && cell.incomingTroops > 0) {
+        msg.text("The attacking forces lose the battle.").line();
+        msg.wait();
+        cell.incomingTroops = 0;
     }
 }
 
