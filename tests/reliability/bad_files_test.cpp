@@ -113,6 +113,8 @@ struct Case {
 TEST(BadFiles, EveryKindOfFileAndFaultGivesItsErrorAndChangesNothing) {
     const std::string big(10 * 1024 * 1024, '7');  // one 10 MB line of digits
     const std::string enormousLine(1 << 20, 'x');
+    std::string manyLines;  // 10 MB of short lines, as a long text would be
+    while (manyLines.size() < big.size()) manyLines += "A line of a very long help text.\r\n";
     const std::string scn = shipped("default.scn");
     const std::string terrain = shipped("terrain.typ");
     const std::string profile = shipped("default.ai");
@@ -193,7 +195,7 @@ TEST(BadFiles, EveryKindOfFileAndFaultGivesItsErrorAndChangesNothing) {
         {"a 10 MB profile", "default.ai", big, Fatal, "Overflow", "default.ai: value 1"},
         // one unquoted name of 10 MB, then nothing for the number of turns
         {"a 10 MB best results", "bestturn.txt", big, Fatal, "Input past end of file", "bestturn.txt"},
-        {"a 10 MB help text", "about.hlp", big, Plays, "", ""},
+        {"a 10 MB help text", "about.hlp", manyLines, Plays, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
