@@ -175,6 +175,7 @@ private:
         computeFrontDistance(s);
 
         long turns = 0;
+        const auto started = std::chrono::steady_clock::now();
         try {
             for (;;) {
                 recountAggregates(s);
@@ -215,8 +216,12 @@ private:
             return fail(game, g, scenario, std::string("exception: ") + e.what());
         }
         if (opt_.verbose)
-            std::printf("game %ld %-14s %ld turns, reached turn %d, %d left\n", g, scenario.c_str(), turns, s.turn,
-                        livingEmpires(s));
+            std::printf("game %ld %-14s %ld turns, reached turn %d, %d left, %.2f s\n", g, scenario.c_str(), turns,
+                        s.turn, livingEmpires(s),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        if (!opt_.verbose && (g + 1) % 100 == 0)
+            std::printf("soak: %ld games, %ld empire-turns so far\n", g + 1, totals_.empireTurns);
+        std::fflush(stdout);
         return true;
     }
 
