@@ -64,6 +64,37 @@ std::string keyString(const platform::KeyEvent& ev) {
     return std::string{'\0', static_cast<char>(ev.scanCode)};
 }
 
+// n bytes of one colour. The map's frames and flags are runs of 1 to 21
+// pixels, a thousand of them a redraw: a memset call costs more than the
+// stores themselves there, so short runs are a few overlapping word stores.
+inline void fillRun(std::uint8_t* p, std::size_t n, std::uint8_t colour) {
+    const std::uint64_t word = 0x0101010101010101ull * colour;
+    auto store8 = [&](std::uint8_t* at) { std::memcpy(at, &word, 8); };
+    if (n >= 64) {
+        std::memset(p, colour, n);
+    } else if (n >= 32) {
+        for (int i = 0; i < 32; i += 8) {
+            store8(p + i);
+            store8(p + n - 32 + i);
+        }
+    } else if (n >= 16) {
+        store8(p);
+        store8(p + 8);
+        store8(p + n - 16);
+        store8(p + n - 8);
+    } else if (n >= 8) {
+        store8(p);
+        store8(p + n - 8);
+    } else if (n >= 4) {
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+    } else if (n > 0) {
+        p[0] = colour;
+        p[n / 2] = colour;
+        p[n - 1] = colour;
+    }
+}
+
 }  // namespace
 
 const std::array<std::array<std::uint8_t, 3>, 16>& Console::palette() { return kVgaPalette; }
@@ -178,8 +209,14 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
         const int left = std::max(std::min(xa, xb), 0), right = std::min(std::max(xa, xb), kWidth - 1);
         const int top = std::max(std::min(ya, yb), 0), bottom = std::min(std::max(ya, yb), kHeight - 1);
         if (left > right || top > bottom) return;
-        for (int y = top; y <= bottom; ++y)
-            std::memset(px_ + std::size_t(y) * kWidth + std::size_t(left), colour, std::size_t(right - left + 1));
+        const std::size_t n = std::size_t(right - left + 1);
+        std::uint8_t* p = px_ + std::size_t(top) * kWidth + std::size_t(left);
+        std::uint8_t* const end = px_ + std::size_t(bottom + 1) * kWidth;
+        if (n == 1) {  // a box's side
+            for (; p < end; p += kWidth) *p = colour;
+        } else {
+            for (; p < end; p += kWidth) fillRun(p, n, colour);
+        }
     };
     switch (shape) {
     case Shape::FilledBox: fill(x1, y1, x2, y2); break;

@@ -31,8 +31,8 @@ bool roundsInto(double x) {
 
 }  // namespace
 
-std::int16_t toInt16(double x) { return roundSaturating<std::int16_t>(x); }
-std::int32_t toInt32(double x) { return roundSaturating<std::int32_t>(x); }
+std::int16_t toInt16Saturating(double x) { return roundSaturating<std::int16_t>(x); }
+std::int32_t toInt32Saturating(double x) { return roundSaturating<std::int32_t>(x); }
 bool fitsInt16(double x) { return roundsInto<std::int16_t>(x); }
 bool fitsInt32(double x) { return roundsInto<std::int32_t>(x); }
 

@@ -13,8 +13,9 @@
 // --- Stores ------------------------------------------------------------------
 // Round to nearest, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), then
 // saturate at the type's limits (NaN gives 0). Used for every store during play.
-std::int16_t toInt16(double x);
-std::int32_t toInt32(double x);
+// toInt16(x), toInt32(x): defined inline below.
+std::int16_t toInt16Saturating(double x);  // their out-of-line path, for any x
+std::int32_t toInt32Saturating(double x);
 // The same rounding without saturation, for checks: true when x rounds into
 // the type's range (a number read from a file that does not fit is "Overflow").
 bool fitsInt16(double x);
@@ -22,6 +23,21 @@ bool fitsInt32(double x);
 // Store into a single: plain conversion (kept finite: +-inf and NaN stay as they
 // are; callers that must avoid them check).
 inline float toSingle(double x) { return static_cast<float>(x); }
+
+// Stores happen several times for every cell of every turn; a value well
+// inside the range rounds inline: adding and taking away 1.5 * 2^52 leaves
+// x rounded to a whole number in the default mode, to nearest with halves to
+// even, exactly as nearbyint() does (|x| < 2^51; no excess precision and no
+// reassociation in this build). NaN and values at or past the limits take
+// the out-of-line path.
+inline std::int16_t toInt16(double x) {
+    if (x > -32768.0 && x < 32767.0) return static_cast<std::int16_t>((x + 0x1.8p52) - 0x1.8p52);
+    return toInt16Saturating(x);
+}
+inline std::int32_t toInt32(double x) {
+    if (x > -2147483648.0 && x < 2147483647.0) return static_cast<std::int32_t>((x + 0x1.8p52) - 0x1.8p52);
+    return toInt32Saturating(x);
+}
 
 // --- Text ----------------------------------------------------------------------
 // The text of a number: a blank for a non-negative value or "-", then the
