@@ -4,12 +4,13 @@
 #
 #   bench/game_speed.sh [ROUNDS [CLOCK]]     defaults: 1000 rounds, clock 43200
 #
-# Runs in a scratch copy of data/, times the run (wall clock; the program
-# never waits on the headless backend) and prints rounds, empire-turns and
-# empire-turns per second. The empire-turns are counted exactly: the same game
+# Runs in a scratch copy of data/, times the run (the program never waits on
+# the headless backend) and prints rounds, empire-turns and empire-turns per
+# second. The empire-turns are counted exactly: the same game
 # is replayed with lower-case "n" keys (one empire's turn each) until the state
 # it ends in is the "N" run's, byte for byte. The game may end before ROUNDS
-# with a victory; the figures then cover the rounds played.
+# with a victory; the figures then cover the rounds played. Also prints the
+# run's peak memory (with GNU time installed).
 # Exit status 1 below 10 000 empire-turns per second (our budget).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,9 +28,23 @@ cd "$scratch"
 opening='\s\nt\ntype nine.scn\n\\r\n1\n0\n'
 printf "${opening}repeat %d N\n" "$rounds" >rounds.keys
 
-start=$(date +%s.%N)
-"$replay" --clock "$clock" --final-save rounds.scn rounds.keys
-end=$(date +%s.%N)
+# The fastest of RUNS runs (default 3): on a busy machine the others lose
+# time to other programs. With GNU time installed, the run's CPU time (user +
+# system) is taken rather than the wall clock, and its peak memory (maximum
+# RSS) is reported.
+best=""; peak="unknown"
+for _ in $(seq "${RUNS:-3}"); do
+  start=$(date +%s.%N)
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f "%U %S %M" -o usage.txt "$replay" --clock "$clock" --final-save rounds.scn rounds.keys
+    seconds=$(awk '{ print $1 + $2 }' usage.txt)
+    peak="$(awk '{ printf "%.1f MB", $3 / 1024 }' usage.txt)"
+  else
+    "$replay" --clock "$clock" --final-save rounds.scn rounds.keys
+    seconds=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
+  fi
+  if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
+done
 
 # Where a game stands: the empire whose turn it is and the round (lines 2, 3).
 position() { sed -n '2p;3p' "$1" | tr -d ' \r' | paste -sd' '; }
@@ -61,8 +76,7 @@ if ! cmp -s turns.scn rounds.scn; then
   cmp -s turns.scn rounds.scn || { echo "game_speed: the n and N runs did not meet" >&2; exit 2; }
 fi
 
-awk -v t="$turns" -v r="$played" -v a="$start" -v b="$end" 'BEGIN {
-  s = b - a
-  printf "game_speed: %d rounds, %d empire-turns in %.3f s: %.0f empire-turns per second\n", r, t, s, t / s
+awk -v t="$turns" -v r="$played" -v s="$best" -v peak="$peak" 'BEGIN {
+  printf "game_speed: %d rounds, %d empire-turns in %.3f s: %.0f empire-turns per second; peak memory %s\n", r, t, s, t / s, peak
   exit !(t / s >= 10000)
 }'

@@ -221,6 +221,21 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
     switch (shape) {
     case Shape::FilledBox: fill(x1, y1, x2, y2); break;
     case Shape::Box:
+        if (std::min(x1, x2) >= 0 && std::max(x1, x2) < kWidth && std::min(y1, y2) >= 0 && std::max(y1, y2) < kHeight) {
+            // Wholly on the surface (the map's frames): both sides in one pass.
+            const int left = std::min(x1, x2), right = std::max(x1, x2);
+            const int top = std::min(y1, y2), bottom = std::max(y1, y2);
+            const std::size_t n = std::size_t(right - left + 1);
+            std::uint8_t* p = px_ + std::size_t(top) * kWidth + std::size_t(left);
+            fillRun(p, n, colour);
+            fillRun(px_ + std::size_t(bottom) * kWidth + std::size_t(left), n, colour);
+            for (int y = top + 1; y < bottom; ++y) {
+                p += kWidth;
+                p[0] = colour;
+                p[n - 1] = colour;
+            }
+            break;
+        }
         fill(x1, y1, x2, y1);
         fill(x1, y2, x2, y2);
         fill(x1, y1, x1, y2);

@@ -6,6 +6,7 @@
 // double(0.04f), because the floors at exact boundaries depend on it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,6 +38,24 @@ inline std::int16_t toInt16(double x) {
 inline std::int32_t toInt32(double x) {
     if (x > -2147483648.0 && x < 2147483647.0) return static_cast<std::int32_t>((x + 0x1.8p52) - 0x1.8p52);
     return toInt32Saturating(x);
+}
+// toInt16(floor(x)) and toInt32(floor(x)) (INT stored), with the same
+// inline rounding: one less where it rounded up.
+inline std::int16_t floorToInt16(double x) {
+    if (x > -32768.0 && x < 32767.0) {
+        double r = (x + 0x1.8p52) - 0x1.8p52;
+        if (r > x) r -= 1;
+        return static_cast<std::int16_t>(r);
+    }
+    return toInt16Saturating(std::floor(x));
+}
+inline std::int32_t floorToInt32(double x) {
+    if (x > -2147483648.0 && x < 2147483647.0) {
+        double r = (x + 0x1.8p52) - 0x1.8p52;
+        if (r > x) r -= 1;
+        return static_cast<std::int32_t>(r);
+    }
+    return toInt32Saturating(std::floor(x));
 }
 
 // --- Text ----------------------------------------------------------------------

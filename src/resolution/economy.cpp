@@ -16,8 +16,6 @@ namespace {
 // A division whose divisor may be zero: gives 0 instead of inf/NaN.
 double quotient(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
-// INT stored into a 32-bit field.
-std::int32_t floorToInt32(double x) { return toInt32(std::floor(x)); }
 
 // Whole-number sums, saturating at the field's limits: the same result as
 // toInt16/toInt32 of the exact sum, without a rounding call for every count

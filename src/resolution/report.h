@@ -66,8 +66,8 @@ inline double divide(double a, double b) { return b == 0 ? 0.0 : a / b; }
 // INT of a single-valued expression, kept as a single for printing.
 inline float intSingle(double x) { return static_cast<float>(std::floor(x)); }
 
-inline std::int32_t floor32(double x) { return toInt32(std::floor(x)); }
-inline std::int16_t floor16(double x) { return toInt16(std::floor(x)); }
+inline std::int32_t floor32(double x) { return floorToInt32(x); }
+inline std::int16_t floor16(double x) { return floorToInt16(x); }
 
 // Sums into stored counts saturate at the type's limits.
 inline std::int16_t add16(std::int16_t a, double b) { return toInt16(double(a) + b); }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -473,6 +474,7 @@ private:
     void show() {
         changed_ = false;
         lastPresent_ = now();
+        if (reportFirstFrame_) reportFirstFrame();
         if (!renderer_) {
             if (redraw_ || fullUpload_) {
                 draw();
@@ -518,6 +520,15 @@ private:
         SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
         SDL_RenderPresent(renderer_);
         redraw_ = false;
+    }
+
+    // VARDAN_FIRST_FRAME set: the wall-clock time of the first present goes
+    // to stderr, for bench/whole_program.sh (start-up time).
+    void reportFirstFrame() {
+        reportFirstFrame_ = false;
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        std::fprintf(stderr, "first frame at %lld.%09ld\n", static_cast<long long>(t.tv_sec), t.tv_nsec);
     }
 
     // The band of rows that differ from what was last shown (false: none),
@@ -741,6 +752,7 @@ private:
 
     std::string title_;
     SdlOptions options_;
+    bool reportFirstFrame_ = std::getenv("VARDAN_FIRST_FRAME") != nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
