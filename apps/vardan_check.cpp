@@ -177,8 +177,8 @@ std::vector<Item> aiLayout() {
                      {}, share});
     v.push_back({Read::Single, "navalReluctance", {}, share});
     v.push_back({Read::Single, "upkeepHorizon", {}, Range{0, 100, "a number of turns"}});
-    v.push_back({Read::Single, "dominanceOverOwn", {}, Range{0, 100, "a multiple"}});
-    v.push_back({Read::Single, "dominanceOverAverage", {}, Range{0, 100, "a multiple"}});
+    v.push_back({Read::Single, "dominanceOverOwn", {}, Range{1, 100, "a multiple; below 1 a weaker empire counts as dominant"}});
+    v.push_back({Read::Single, "dominanceOverAverage", {}, Range{1, 100, "a multiple; below 1 a weaker empire counts as dominant"}});
     return v;
 }
 
