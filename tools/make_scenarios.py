@@ -22,16 +22,18 @@ FOOD = {"p": 8, "f": 10, "v": 12, "w": 5, "h": 4, "m": 2, "s": 3, "e": 6, "t": 3
 RESOURCES = {"p": 1, "f": 0, "v": 1, "w": 2, "h": 3, "m": 4, "s": 0, "e": 1, "t": 2}
 
 # Each empire with its controller: a human for empire 1, AI profiles for the rest.
+# Names of at most seven letters: the information screens give each empire a
+# column of eight characters.
 SCENARIOS = {
-    "default": [("Aldmark", "human"), ("Brevonia", "default.ai"), ("Carrath", "default.ai"),
-                ("Dunholt", "default.ai"), ("Esterwald", "default.ai"),
-                ("Fennmoor", "default.ai"), ("Galdria", "default.ai"),
-                ("Hollin Vale", "default.ai")],
-    "duel": [("Westmarch", "human"), ("Eastreach", "aggressive.ai")],
-    "nine": [("Aldmark", "human"), ("Brevonia", "aggressive.ai"), ("Carrath", "peaceful.ai"),
-             ("Dunholt", "default.ai"), ("Esterwald", "aggressive.ai"),
-             ("Fennmoor", "default.ai"), ("Galdria", "peaceful.ai"),
-             ("Hollin Vale", "default.ai"), ("Istrand", "default.ai")],
+    "default": [("Aldmark", "human"), ("Brevia", "default.ai"), ("Carrath", "default.ai"),
+                ("Dunholt", "default.ai"), ("Estwald", "default.ai"),
+                ("Fenmoor", "default.ai"), ("Galdria", "default.ai"),
+                ("Hollin", "default.ai")],
+    "duel": [("Westmar", "human"), ("Eastmar", "aggressive.ai")],
+    "nine": [("Aldmark", "human"), ("Brevia", "aggressive.ai"), ("Carrath", "peaceful.ai"),
+             ("Dunholt", "default.ai"), ("Estwald", "aggressive.ai"),
+             ("Fenmoor", "default.ai"), ("Galdria", "peaceful.ai"),
+             ("Hollin", "default.ai"), ("Istrand", "default.ai")],
 }
 
 

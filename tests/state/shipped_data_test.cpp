@@ -53,6 +53,9 @@ TEST(ShippedData, ScenariosLoadAndEveryEmpireCanBeReached) {
         for (int e = 1; e <= n; ++e) {
             SCOPED_TRACE(s.emp(e).name);
             names.insert(s.emp(e).name);
+            // The information screens give each empire a column of eight
+            // characters: a longer name runs into its neighbour's.
+            EXPECT_LE(s.emp(e).name.size(), 7u) << "the name runs into the next empire's column";
             const std::string& c = s.emp(e).controller;
             if (c != "human") EXPECT_TRUE(fs::exists(c)) << c << " is not shipped";
             if (std::string(x.file) == "default.scn" && e > 1) EXPECT_EQ(c, "default.ai");
