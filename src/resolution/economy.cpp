@@ -8,6 +8,7 @@
 
 #include "console/numbers.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -50,33 +51,42 @@ void recountAggregates(GameState& s) {
         totalShips += e.ships;
     }
 
+    // Land cells and borders only ever grow by one: counted here and added
+    // (saturating) once at the end, which gives the same as a saturating
+    // step per cell. The other counts may hold anything a file gave, so they
+    // are added cell by cell (adding 0 changes nothing and is skipped).
+    std::array<std::array<std::int64_t, kMaxEmpires + 1>, kMaxEmpires + 1> borders{};
+    std::array<std::int64_t, kMaxEmpires + 1> land{};
+    Empire& mover = s.emp(cur);
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
             const int o = t.owner;
             if (o == 0) ++seaCells;
             Empire& e = s.emp(o);
-            addTo(e.landCount, 1);
-            addTo(e.fortCount, t.forts);
-            addTo(e.churchCount, t.churches);
-            addTo(e.universityCount, t.universities);
-            addTo(e.millCount, t.mills);
+            ++land[static_cast<std::size_t>(o)];
+            if (t.forts != 0) addTo(e.fortCount, t.forts);
+            if (t.churches != 0) addTo(e.churchCount, t.churches);
+            if (t.universities != 0) addTo(e.universityCount, t.universities);
+            if (t.mills != 0) addTo(e.millCount, t.mills);
             // Rounded after every addition, so fractional food values of
             // single cells may vanish or grow; the total is not the rounded sum.
             e.foodCapacity = toInt32(double(e.foodCapacity) + double(s.terrain[static_cast<std::size_t>(t.terrain)].food));
-            addTo(e.soldiers, t.army);
+            if (t.army != 0) addTo(e.soldiers, t.army);
             // Incoming troops always belong to the empire whose turn it is,
             // whoever owns the cell they are moving into.
-            Empire& mover = s.emp(cur);
-            addTo(mover.soldiers, t.incomingTroops);
-            auto countBorder = [&](int nr, int nc) {
-                addTo(s.border[static_cast<std::size_t>(o)][static_cast<std::size_t>(s.cell(nr, nc).owner)], 1);
-            };
-            if (r > 1) countBorder(r - 1, c);
-            if (r < kMapSize) countBorder(r + 1, c);
-            if (c > 1) countBorder(r, c - 1);
-            if (c < kMapSize) countBorder(r, c + 1);
+            if (t.incomingTroops != 0) addTo(mover.soldiers, t.incomingTroops);
+            auto& row = borders[static_cast<std::size_t>(o)];
+            if (r > 1) ++row[static_cast<std::size_t>(s.cell(r - 1, c).owner)];
+            if (r < kMapSize) ++row[static_cast<std::size_t>(s.cell(r + 1, c).owner)];
+            if (c > 1) ++row[static_cast<std::size_t>(s.cell(r, c - 1).owner)];
+            if (c < kMapSize) ++row[static_cast<std::size_t>(s.cell(r, c + 1).owner)];
         }
+    }
+    for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
+        if (land[i] != 0) addTo(s.emp(int(i)).landCount, land[i]);
+        for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j)
+            if (borders[i][j] != 0) addTo(s.border[i][j], borders[i][j]);
     }
 
     for (int i = 1; i <= n; ++i) {
