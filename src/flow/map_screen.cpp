@@ -10,6 +10,7 @@
 #include "console/numbers.h"
 #include "resolution/economy.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -292,19 +293,35 @@ void computeFrontDistance(GameState& s) {
     }
     // Nine sweeps in place: a change is seen by the cells after it in the
     // same sweep, so distances run further down and right than up and left.
+    // Done on a compact copy framed by cells too far to ever be the shorter
+    // way (the map's edge); a sweep that changes nothing ends the sweeps, as
+    // every later one would change nothing either.
+    constexpr int kFramed = kMapSize + 2;
+    constexpr int kEdge = 30000;
+    std::array<int, kFramed * kFramed> grid;
+    grid.fill(kEdge);
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) grid[std::size_t(r * kFramed + c)] = s.cell(r, c).frontDistance;
     for (int sweep = 1; sweep <= 9; ++sweep) {
+        bool changed = false;
         for (int r = 1; r <= kMapSize; ++r) {
             for (int c = 1; c <= kMapSize; ++c) {
-                std::int16_t& d = s.cell(r, c).frontDistance;
-                auto relax = [&](int nr, int nc) {
-                    const int via = s.cell(nr, nc).frontDistance + 1;
-                    if (via < d) d = static_cast<std::int16_t>(via);
-                };
-                if (r > 1) relax(r - 1, c);
-                if (r < kMapSize) relax(r + 1, c);
-                if (c > 1) relax(r, c - 1);
-                if (c < kMapSize) relax(r, c + 1);
+                int* d = &grid[std::size_t(r * kFramed + c)];
+                const int before = *d;
+                int v = before;
+                v = std::min(v, d[-kFramed] + 1);
+                v = std::min(v, d[kFramed] + 1);
+                v = std::min(v, d[-1] + 1);
+                v = std::min(v, d[1] + 1);
+                if (v != before) {
+                    *d = v;
+                    changed = true;
+                }
             }
         }
+        if (!changed) break;
     }
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c)
+            s.cell(r, c).frontDistance = static_cast<std::int16_t>(grid[std::size_t(r * kFramed + c)]);
 }
