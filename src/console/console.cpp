@@ -70,13 +70,13 @@ std::string keyString(const platform::KeyEvent& ev) {
 inline void fillRun(std::uint8_t* p, std::size_t n, std::uint8_t colour) {
     const std::uint64_t word = 0x0101010101010101ull * colour;
     auto store8 = [&](std::uint8_t* at) { std::memcpy(at, &word, 8); };
-    if (n >= 64) {
+    if (n >= 512) {
         std::memset(p, colour, n);
     } else if (n >= 32) {
-        for (int i = 0; i < 32; i += 8) {
-            store8(p + i);
-            store8(p + n - 32 + i);
-        }
+        // Blocks of 32, the last one flush with the end.
+        for (std::size_t at = 0; at + 32 < n; at += 32)
+            for (int i = 0; i < 32; i += 8) store8(p + at + i);
+        for (int i = 0; i < 32; i += 8) store8(p + n - 32 + i);
     } else if (n >= 16) {
         store8(p);
         store8(p + 8);
