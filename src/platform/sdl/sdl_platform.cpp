@@ -437,7 +437,7 @@ private:
         SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
         // An X server on a machine without a GPU device (a virtual one, as
         // under Xvfb) can only give GL drawn by the CPU: no renderer then,
-        // not even to look; loading GL alone costs 80 MB and 100 ms.
+        // not even to look; loading GL alone costs 70 MB and 110 ms.
         if (!gpuMayBeThere()) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             if (windowSurface()) return;
