@@ -153,25 +153,44 @@ void assignProfessions(GameState& s) {
 
 namespace {
 
+// The parts of a cell's morale that are the same for every cell of an
+// empire, worked out once per empire with the very operations (and order)
+// the cell formula uses, so the result is the same to the last bit.
+struct EmpireMoraleTerms {
+    double population;
+    double foodShareDivisor;  // food capacity + 0.001
+    double taxAndWork;        // (1 - tax * 2) * (1 - unemployed share)
+    double trustFactor;       // trust / 2 + 0.5
+    bool inDebt;
+    double debt;              // gold / (population * 10 + 0.01)
+};
+
+EmpireMoraleTerms moraleTerms(const Empire& e) {
+    EmpireMoraleTerms k;
+    k.population = e.population;
+    k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
+    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), k.population + double(0.001f)));
+    k.trustFactor = double(e.trust) / 2 + 0.5;
+    k.inDebt = e.gold < 0;
+    k.debt = k.inDebt ? quotient(double(e.gold), k.population * 10 + double(0.01f)) : 0.0;
+    return k;
+}
+
 // The morale of one owned cell; adds it to its owner's sum.
-void cellMorale(GameState& s, Territory& t) {
+void cellMorale(GameState& s, Territory& t, const EmpireMoraleTerms& k) {
     const int o = t.owner;
     Empire& e = s.emp(o);
     const double food = s.terrain[static_cast<std::size_t>(t.terrain)].food;
-    const double pop = e.population;
     // The cell's share of the people, in proportion to its food. Held
     // in 32 bits: a large empire's share may well pass 32767.
-    const std::int32_t localPopulation =
-        floorToInt32(quotient(pop * food, double(e.foodCapacity) + double(0.001f)));
+    const std::int32_t localPopulation = floorToInt32(quotient(k.population * food, k.foodShareDivisor));
     float churchFactor = toSingle(quotient(double(t.churches) * 20, double(localPopulation) + double(0.001f)));
     if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
 
-    float m = toSingle((1 - double(e.taxRate) * 2) *
-                       (1 - quotient(double(e.unemployed), pop + double(0.001f))) *
-                       (1 + double(churchFactor)) * (double(e.trust) / 2 + 0.5));
+    float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
     t.morale = m;
     // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-    if (e.gold < 0) m = toSingle(double(m) + quotient(double(e.gold), pop * 10 + double(0.01f)));
+    if (k.inDebt) m = toSingle(double(m) + k.debt);
     if (m > 1) m = 1;
     if (t.originalOwner != o) m = toSingle(double(m) - double(0.1f));  // occupied land
     if (m < 0) m = 0;
@@ -191,10 +210,12 @@ void averageMorale(Empire& e) {
 void computeMorale(GameState& s) {
     const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
+    std::array<EmpireMoraleTerms, kMaxEmpires + 1> terms;
+    for (int i = 0; i <= kMaxEmpires; ++i) terms[static_cast<std::size_t>(i)] = moraleTerms(s.emp(i));
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             Territory& t = s.cell(r, c);
-            if (t.owner != 0) cellMorale(s, t);
+            if (t.owner != 0) cellMorale(s, t, terms[static_cast<std::size_t>(t.owner)]);
         }
     }
     for (int i = 1; i <= n; ++i) averageMorale(s.emp(i));
@@ -202,10 +223,11 @@ void computeMorale(GameState& s) {
 
 void computeEmpireMorale(GameState& s, int e) {
     s.emp(e).morale = 0;
+    const EmpireMoraleTerms terms = moraleTerms(s.emp(e));
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             Territory& t = s.cell(r, c);
-            if (t.owner == e) cellMorale(s, t);
+            if (t.owner == e) cellMorale(s, t, terms);
         }
     }
     averageMorale(s.emp(e));
