@@ -11,17 +11,27 @@ using Report = std::vector<std::string>;
 std::string at(int r, int c) { return "cell [" + std::to_string(r) + "][" + std::to_string(c) + "]"; }
 std::string emp(int e) { return "empire " + std::to_string(e); }
 
-void finite(Report& out, const std::string& what, float v) {
-    if (!std::isfinite(v)) out.push_back(what + " is " + std::to_string(v));
+// The name of a value is only spelled out when the value breaks its rule: the
+// check runs after every turn of long soaks and must stay cheap.
+template <typename Name>
+void finite(Report& out, const Name& what, float v) {
+    if (!std::isfinite(v)) out.push_back(what() + " is " + std::to_string(v));
 }
 
-void notNegative(Report& out, const std::string& what, long long v) {
-    if (v < 0) out.push_back(what + " is negative (" + std::to_string(v) + ")");
+template <typename Name>
+void notNegative(Report& out, const Name& what, long long v) {
+    if (v < 0) out.push_back(what() + " is negative (" + std::to_string(v) + ")");
 }
 
-void inRange(Report& out, const std::string& what, long long v, long long lo, long long hi) {
+template <typename Name>
+void inRange(Report& out, const Name& what, long long v, long long lo, long long hi) {
     if (v < lo || v > hi)
-        out.push_back(what + " " + std::to_string(v) + " outside " + std::to_string(lo) + ".." + std::to_string(hi));
+        out.push_back(what() + " " + std::to_string(v) + " outside " + std::to_string(lo) + ".." + std::to_string(hi));
+}
+
+// A fixed name.
+auto named(const char* s) {
+    return [s] { return std::string(s); };
 }
 
 const char* kLayerName[10] = {"",      "owner", "originalOwner", "terrain", "forts", "churches",
@@ -45,62 +55,66 @@ int layerValue(const Territory& t, int k) {
 
 std::vector<std::string> checkStoredRanges(const GameState& s) {
     Report out;
-    inRange(out, "empireCount", s.empireCount, 1, kMaxEmpires);
+    inRange(out, named("empireCount"), s.empireCount, 1, kMaxEmpires);
     if (!out.empty()) return out;  // nothing else can be read safely
     const int n = s.empireCount;
-    inRange(out, "currentEmpire", s.currentEmpire, 1, n);
-    inRange(out, "cursorRow", s.cursorRow, 1, kMapSize);
-    inRange(out, "cursorColumn", s.cursorColumn, 1, kMapSize);
-    inRange(out, "unitSizeIndex", s.unitSizeIndex, 1, 7);
-    notNegative(out, "saveCounter", s.saveCounter);
-    finite(out, "uprisingEmpire", s.uprisingEmpire);
-    finite(out, "uprisingStrength", s.uprisingStrength);
+    inRange(out, named("currentEmpire"), s.currentEmpire, 1, n);
+    inRange(out, named("cursorRow"), s.cursorRow, 1, kMapSize);
+    inRange(out, named("cursorColumn"), s.cursorColumn, 1, kMapSize);
+    inRange(out, named("unitSizeIndex"), s.unitSizeIndex, 1, 7);
+    notNegative(out, named("saveCounter"), s.saveCounter);
+    finite(out, named("uprisingEmpire"), s.uprisingEmpire);
+    finite(out, named("uprisingStrength"), s.uprisingStrength);
     for (std::size_t t = 0; t <= 9; ++t) {
         const TerrainType& tt = s.terrain[t];
-        const std::string name = "terrain " + std::to_string(t);
-        finite(out, name + " food", tt.food);
-        finite(out, name + " resources", tt.resources);
-        finite(out, name + " defenceBonus", tt.defenceBonus);
-        finite(out, name + " colour", tt.colour);
+        auto name = [t](const char* field) { return [t, field] { return "terrain " + std::to_string(t) + " " + field; }; };
+        finite(out, name("food"), tt.food);
+        finite(out, name("resources"), tt.resources);
+        finite(out, name("defenceBonus"), tt.defenceBonus);
+        finite(out, name("colour"), tt.colour);
     }
 
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
-            inRange(out, at(r, c) + " owner", t.owner, 0, n);
-            inRange(out, at(r, c) + " originalOwner", t.originalOwner, 0, n);
-            inRange(out, at(r, c) + " terrain", t.terrain, 0, 9);
-            for (int k = 4; k <= 9; ++k) notNegative(out, at(r, c) + " " + kLayerName[k], layerValue(t, k));
+            auto layer = [r, c](int k) { return [r, c, k] { return at(r, c) + " " + kLayerName[k]; }; };
+            inRange(out, layer(1), t.owner, 0, n);
+            inRange(out, layer(2), t.originalOwner, 0, n);
+            inRange(out, layer(3), t.terrain, 0, 9);
+            for (int k = 4; k <= 9; ++k) notNegative(out, layer(k), layerValue(t, k));
             if (t.terrain == 0 && (t.owner != 0 || t.originalOwner != 0))
                 out.push_back(at(r, c) + ": sea cell owned by " + std::to_string(t.owner) + " (original " +
                               std::to_string(t.originalOwner) + ")");
-            finite(out, at(r, c) + " morale", t.morale);
+            finite(out, [r, c] { return at(r, c) + " morale"; }, t.morale);
         }
     }
 
     for (int e = 1; e <= n; ++e) {
         const Empire& x = s.emp(e);
-        const std::string who = emp(e);
-        notNegative(out, who + " population", x.population);
-        notNegative(out, who + " ships", x.ships);
-        notNegative(out, who + " troopsAtSea", x.troopsAtSea);
-        notNegative(out, who + " troopsEmbarked", x.troopsEmbarked);
-        finite(out, who + " taxRate", x.taxRate);
-        finite(out, who + " trust", x.trust);
+        auto field = [e](const char* f) { return [e, f] { return emp(e) + " " + f; }; };
+        notNegative(out, field("population"), x.population);
+        notNegative(out, field("ships"), x.ships);
+        notNegative(out, field("troopsAtSea"), x.troopsAtSea);
+        notNegative(out, field("troopsEmbarked"), x.troopsEmbarked);
+        finite(out, field("taxRate"), x.taxRate);
+        finite(out, field("trust"), x.trust);
         for (int f = 1; f <= kScienceFields; ++f)
-            finite(out, who + " science " + std::to_string(f), x.science[static_cast<std::size_t>(f)]);
-        finite(out, who + " morale", x.morale);
-        finite(out, who + " navalShare", x.navalShare);
-        finite(out, who + " tradeArea", x.tradeArea);
+            finite(out, [e, f] { return emp(e) + " science " + std::to_string(f); },
+                   x.science[static_cast<std::size_t>(f)]);
+        finite(out, field("morale"), x.morale);
+        finite(out, field("navalShare"), x.navalShare);
+        finite(out, field("tradeArea"), x.tradeArea);
         for (int b = 1; b <= n; ++b) {
             const auto ue = static_cast<std::size_t>(e), ub = static_cast<std::size_t>(b);
             const int rel = s.relation[ue][ub];
-            inRange(out, "relation[" + std::to_string(e) + "][" + std::to_string(b) + "]", rel, war, alliance);
+            inRange(out, [e, b] { return "relation[" + std::to_string(e) + "][" + std::to_string(b) + "]"; }, rel, war,
+                    alliance);
             if (b > e && rel != s.relation[ub][ue])
                 out.push_back("relation[" + std::to_string(e) + "][" + std::to_string(b) + "] " + std::to_string(rel) +
                               " but relation[" + std::to_string(b) + "][" + std::to_string(e) + "] " +
                               std::to_string(s.relation[ub][ue]));
-            inRange(out, "attitude[" + std::to_string(e) + "][" + std::to_string(b) + "]", s.attitude[ue][ub], -1, 1);
+            inRange(out, [e, b] { return "attitude[" + std::to_string(e) + "][" + std::to_string(b) + "]"; },
+                    s.attitude[ue][ub], -1, 1);
         }
     }
     return out;
