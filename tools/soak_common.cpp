@@ -15,7 +15,11 @@ namespace fs = std::filesystem;
 namespace soak {
 
 WorkDirectory::WorkDirectory(const std::string& dataDir) {
-    std::string templ = (fs::temp_directory_path() / "vardan-soak-XXXXXX").string();
+    // Saves are flushed to disk as the game always does; in memory (/dev/shm)
+    // that costs nothing, on a busy disk it would be most of the run.
+    fs::path base = fs::temp_directory_path();
+    if (!std::getenv("TMPDIR") && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    std::string templ = (base / "vardan-soak-XXXXXX").string();
     if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot make a scratch directory");
     path_ = templ;
     for (const auto& entry : fs::directory_iterator(dataDir)) {
