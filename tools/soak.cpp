@@ -175,12 +175,14 @@ private:
         computeFrontDistance(s);
 
         long turns = 0;
+        int rounds = 0;
         const auto started = std::chrono::steady_clock::now();
         try {
             for (;;) {
                 recountAggregates(s);
                 const int living = livingEmpires(s);
-                if (living <= 1 || s.turn - startTurnNumber >= opt_.rounds) {
+                // Rounds are counted here: the turn number stops at 32767.
+                if (living <= 1 || rounds >= opt_.rounds) {
                     if (living == 1) {
                         // The music stops at the first key, the screen waits for the second.
                         machine.pushKeys({" ", " "});
@@ -195,10 +197,12 @@ private:
                 }
                 // The spectator told to run on: no key is read between turns.
                 s.spectatorStopTurn = 1e9f;
+                const int before = s.currentEmpire;
                 if (startTurn(game) != CycleStep::NextTurn)
                     return fail(game, g, scenario, "the turn cycle stopped with empires left");
                 ++turns;
                 ++totals_.empireTurns;
+                if (s.currentEmpire <= before) ++rounds;
                 if (s.humanPlayers != 0) return fail(game, g, scenario, "a human player appeared");
                 if (const auto faults = checkInvariants(s); !faults.empty())
                     return fail(game, g, scenario, "the state breaks the rules after a turn", faults);
