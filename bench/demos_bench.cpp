@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,6 +26,31 @@ void plasmaFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(plasmaFrame)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// The floor a plasma frame is compared with: its sines, each computed once
+// (the tables alone), and writing the 64 000 bytes of the frame.
+void plasmaTablesOnly(benchmark::State& state) {
+    const auto program = plasma::allPrograms[std::size_t(state.range(0))];
+    state.SetLabel(std::string(plasma::programTable(program).name));
+    plasma::PlasmaState s;
+    for (auto _ : state) {
+        plasma::computeTables(program, s);
+        s.t = plasma::nextPhase(program, s.t);
+        benchmark::DoNotOptimize(s.xTable.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(plasmaTablesOnly)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+void write64000Bytes(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(vga::frameBytes);
+    int c = 0;
+    for (auto _ : state) {
+        std::memset(frame.data(), ++c, frame.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(write64000Bytes)->Unit(benchmark::kMicrosecond);
 
 void showcaseFrame(benchmark::State& state) {
     const int effect = int(state.range(0));
