@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,7 +22,8 @@ protected:
     void SetUp() override {
         previous = fs::current_path();
         dir = fs::temp_directory_path() /
-              ("vardan_ai_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vardan_ai_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
         fs::current_path(dir);
     }
