@@ -112,7 +112,9 @@ TEST_F(ProfileFiles, BadFilesEndTheProgramNamingTheFile) {
             ADD_FAILURE() << "no error";
         } catch (const FatalError& e) {
             EXPECT_EQ(e.text, c.text);
-            if (!c.name.empty()) EXPECT_NE(e.fileLine().find(c.name), std::string::npos) << e.fileLine();
+            if (!c.name.empty()) {
+                EXPECT_NE(e.fileLine().find(c.name), std::string::npos) << e.fileLine();
+            }
         }
     }
 }

@@ -141,7 +141,9 @@ TEST(ScreenHeader, TitleLinesRuleAndSmallMap) {
     // Nothing wrapped into row 4: it holds the rule and nothing else.
     for (int y = 48; y < 64; ++y)
         for (int x = 0; x < 640; ++x)
-            if (y != 50) ASSERT_EQ(c.pixel(x, y), 0) << x << "," << y;
+            if (y != 50) {
+                ASSERT_EQ(c.pixel(x, y), 0) << x << "," << y;
+            }
     EXPECT_EQ(c.colour(), 7);
     EXPECT_EQ(c.row(), 4);
     EXPECT_EQ(c.pixel(0, 50), 7);

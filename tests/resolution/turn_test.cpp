@@ -109,7 +109,9 @@ TEST(ResolveTurn, LeavesEveryEmpireReadyForTheNextTurn) {
         }
         for (int r = 1; r <= kMapSize; ++r)
             for (int c = 1; c <= kMapSize; ++c)
-                if (t.s.cell(r, c).owner != 0) EXPECT_EQ(t.s.cell(r, c).incomingTroops, 0);
+                if (t.s.cell(r, c).owner != 0) {
+                    EXPECT_EQ(t.s.cell(r, c).incomingTroops, 0);
+                }
         // the cell held for the ally went back to it
         EXPECT_EQ(t.s.cell(3, 4).owner, 3);
     }

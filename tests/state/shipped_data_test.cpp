@@ -57,8 +57,12 @@ TEST(ShippedData, ScenariosLoadAndEveryEmpireCanBeReached) {
             // characters: a longer name runs into its neighbour's.
             EXPECT_LE(s.emp(e).name.size(), 7u) << "the name runs into the next empire's column";
             const std::string& c = s.emp(e).controller;
-            if (c != "human") EXPECT_TRUE(fs::exists(c)) << c << " is not shipped";
-            if (std::string(x.file) == "default.scn" && e > 1) EXPECT_EQ(c, "default.ai");
+            if (c != "human") {
+                EXPECT_TRUE(fs::exists(c)) << c << " is not shipped";
+            }
+            if (std::string(x.file) == "default.scn" && e > 1) {
+                EXPECT_EQ(c, "default.ai");
+            }
             int cells = 0, coast = 0;
             float food = 0;
             for (int r = 1; r <= 15; ++r) {
@@ -94,7 +98,9 @@ TEST(ShippedData, ScenariosLoadAndEveryEmpireCanBeReached) {
         for (int r = 1; r <= 15; ++r) {
             for (int col = 1; col <= 15; ++col) {
                 const Territory& t = s.cell(r, col);
-                if (t.terrain == 0) EXPECT_EQ(t.owner + t.originalOwner, 0) << r << "," << col;
+                if (t.terrain == 0) {
+                    EXPECT_EQ(t.owner + t.originalOwner, 0) << r << "," << col;
+                }
                 EXPECT_EQ(t.owner, t.originalOwner);
                 EXPECT_EQ(t.incomingTroops, 0);
                 EXPECT_LE(t.mills, s.terrain[static_cast<std::size_t>(t.terrain)].resources);
