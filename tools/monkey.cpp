@@ -11,8 +11,8 @@
 // startNewGame() and startTurn() as the program runs them; after every turn
 // the state is checked. When the keys run out, the state as it stands (in the
 // middle of a turn) must still be in range, and every save written must read
-// back. "Q" and the spectator's "q" are left out: they lead to the closing
-// question, which a random key would answer.
+// back. "Q" and the spectator's "q" lead to the closing question, which the
+// next random "n" answers: the run ends there, with the farewell.
 //
 // On a fault the keys are written to monkey-fault.keys in the kept scratch
 // directory: `vardan-replay --clock C monkey-fault.keys` there plays them again.
@@ -155,7 +155,12 @@ private:
         keys.emplace_back("0");
         static const WeightedKeys alphabet;
         std::uniform_int_distribution<std::size_t> pick(0, alphabet.keys.size() - 1);
-        for (long k = 0; k < opt_.keys; ++k) keys.push_back(alphabet.keys[pick(rng)]);
+        for (long k = 0; k < opt_.keys; ++k) {
+            // Now and then the closing question ("Q" on the map, "q" watching),
+            // answered by the next random "n" (there is no "y").
+            const unsigned rare = rng() % 8000;
+            keys.push_back(rare == 0 ? "Q" : rare == 1 ? "q" : alphabet.keys[pick(rng)]);
+        }
 
         platform::HeadlessPlatform machine;
         machine.setClock(clock);
@@ -171,7 +176,11 @@ private:
             startNewGame(game);
             for (;;) {
                 if (startTurn(game) != CycleStep::NextTurn) {
+                    // As the program does: the closing question; a random
+                    // "n" says goodbye (a "y" would start a new game, whose
+                    // scenario name the monkey cannot type).
                     closing = true;
+                    if (askNewGame(game)) startNewGame(game);
                     break;
                 }
                 ++turns;
