@@ -134,7 +134,9 @@ CycleStep runSpectatorMode(Game& game) {
         } while (key != "n" && key != "N" && key != "s" && key != "q");
         s.spectatorStopTurn = 0;
         if (key == "N") {
-            s.spectatorStopTurn = toSingle(double(s.turn) + 1);
+            // The turn number stops at 32767: a stop beyond it would never
+            // come, and the game would run on without reading another key.
+            s.spectatorStopTurn = toSingle(std::min(double(s.turn) + 1, 32767.0));
             return playOneComputerTurn(game);
         }
         if (key == "n") return playOneComputerTurn(game);
