@@ -3,11 +3,15 @@
 #include "platform/headless/headless.h"
 #include "resolution/economy.h"
 #include "resolution/resolution.h"
+#include "screens/screens.h"
 #include "state/game.h"
 #include "state/invariants.h"
+#include "support/runner.h"
 #include "support/state_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -62,4 +66,32 @@ TEST(SoakFindings, ARevolutionInDebtLeavesNoTroopsAtSeaWithoutShips) {
     overthrowRegime(t.game);
     EXPECT_EQ(t.s.emp(1).ships, 0);
     EXPECT_EQ(t.s.emp(1).troopsAtSea, 0);
+}
+
+// "N" in the spectator mode runs to the next turn; at the last turn number
+// (the counter stops at 32767) that turn never comes, and the game ran on
+// forever without reading a key. Now it stops at the limit and asks again.
+TEST(MonkeyFindings, NextTurnAtTheLastTurnNumberStillStops) {
+    testsupport::ScratchDirectory dir;
+    std::filesystem::copy_file(std::string(VARDAN_DATA_DIR) + "/default.ai", "default.ai");
+    Table t(2);
+    fixture::ownBlock(t.s, 1, 1, 2, 2, 1);
+    fixture::ownBlock(t.s, 5, 5, 6, 6, 2);
+    t.s.turn = 32767;
+    t.s.currentEmpire = 1;
+    t.s.cursorRow = t.s.cursorColumn = 8;
+    t.s.unitSizeIndex = 1;
+    t.platform.setPollsBeforeStop(1);
+    t.platform.pushKeys({"N"});
+    recountAggregates(t.s);
+    t.s.livingEmpires = 2;
+    int turns = 0;
+    try {
+        // Each call plays one turn; once the keys are gone the next wait stops the run.
+        while (runSpectatorMode(t.game) == CycleStep::NextTurn && ++turns < 10) {
+            recountAggregates(t.s);
+        }
+    } catch (const platform::ProgramStop&) {
+    }
+    EXPECT_EQ(turns, 1);
 }
