@@ -1,12 +1,8 @@
 // The computer player: one complete computer turn with its resolution in a
 // mid-game state of the default scenario, and a whole game of computer players.
-#include "ai/ai.h"
 #include "console/console.h"
-#include "flow/flow.h"
+#include "flow/computer_game.h"
 #include "platform/headless/headless.h"
-#include "resolution/economy.h"
-#include "resolution/resolution.h"
-#include "state/scenario.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,33 +19,8 @@ struct Arena {
     Console console{platform};
     Game game{console};
 
-    explicit Arena(const std::string& scenario, double clock = 50000) {
-        GameState& s = game.state;
-        initConstants(s);
-        initNewGame(s);
-        loadScenario(s, scenario);
-        loadTerrain(s);
-        for (int e = 1; e <= s.empireCount; ++e)
-            if (s.emp(e).controller == "human") s.emp(e).controller = "default.ai";
-        s.humanPlayers = 0;
-        game.random.seedFromClock(clock);
-        setInfoLevels(s);
-        computeFrontDistance(s);
-    }
-    bool turn() {
-        GameState& s = game.state;
-        recountAggregates(s);
-        s.livingEmpires = 0;
-        for (int e = 1; e <= s.empireCount; ++e)
-            if (s.emp(e).landCount > 0) ++s.livingEmpires;
-        if (s.livingEmpires <= 1) return false;
-        while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
-        setInfoLevels(s);
-        playComputerTurn(game);
-        resolveTurn(game);
-        endTurn(game);
-        return true;
-    }
+    explicit Arena(const std::string& scenario, double clock = 50000) { startComputerGame(game, scenario, clock); }
+    bool turn() { return playNextComputerTurn(game); }
 };
 
 struct InDataDir {

@@ -11,6 +11,7 @@
 #include "ai/ai.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
 #include "resolution/economy.h"
@@ -24,19 +25,12 @@
 
 namespace {
 
-int living(GameState& s) {
-    int n = 0;
-    for (int e = 1; e <= s.empireCount; ++e)
-        if (s.emp(e).landCount > 0) ++n;
-    return n;
-}
-
 void report(GameState& s) {
     int wars = 0;
     for (int a = 1; a <= s.empireCount; ++a)
         for (int b = a + 1; b <= s.empireCount; ++b)
             if (s.relation[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] == war) ++wars;
-    std::printf("round %d: %d alive, %d wars\n", s.turn, living(s), wars);
+    std::printf("round %d: %d alive, %d wars\n", s.turn, countLivingEmpires(s), wars);
     for (int e = 1; e <= s.empireCount; ++e) {
         const Empire& m = s.emp(e);
         if (m.landCount == 0) continue;
@@ -109,16 +103,7 @@ int main(int argc, char** argv) {
     Game game(console);
     GameState& s = game.state;
     try {
-        initConstants(s);
-        initNewGame(s);
-        loadScenario(s, scenario);
-        loadTerrain(s);
-        for (int e = 1; e <= s.empireCount; ++e)
-            if (s.emp(e).controller == "human") s.emp(e).controller = "default.ai";
-        s.humanPlayers = 0;
-        game.random.seedFromClock(clock);
-        setInfoLevels(s);
-        computeFrontDistance(s);
+        startComputerGame(game, scenario, clock);
         long peakPopulation = 0;
         int warRounds = 0;
         long conquests = 0;
@@ -126,11 +111,7 @@ int main(int argc, char** argv) {
             std::array<std::int16_t, 226> owners{};
             for (int r = 1; r <= kMapSize; ++r)
                 for (int c = 1; c <= kMapSize; ++c) owners[static_cast<std::size_t>((r - 1) * 15 + c)] = s.cell(r, c).owner;
-            recountAggregates(s);
-            s.livingEmpires = static_cast<std::int16_t>(living(s));
-            if (s.livingEmpires <= 1) break;
-            while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
-            setInfoLevels(s);
+            if (!beginComputerTurn(game)) break;
             const int before = s.turn;
             if (trace) {
                 tracedTurn(game);
@@ -160,11 +141,11 @@ int main(int argc, char** argv) {
         if (summary) {
             recountAggregates(s);
             int winner = 0;
-            if (living(s) == 1)
+            if (countLivingEmpires(s) == 1)
                 for (int e = 1; e <= s.empireCount; ++e)
                     if (s.emp(e).landCount > 0) winner = e;
             std::printf("%-12s clock %9.1f  %s round %5d  alive %d  peak pop %8ld  war rounds %5d  conquests %6ld\n",
-                        scenario.c_str(), clock, winner ? "WIN " : "none", s.turn, living(s), peakPopulation,
+                        scenario.c_str(), clock, winner ? "WIN " : "none", s.turn, countLivingEmpires(s), peakPopulation,
                         warRounds, conquests);
             return 0;
         }
@@ -175,7 +156,7 @@ int main(int argc, char** argv) {
     recountAggregates(s);
     report(s);
     int winner = 0;
-    if (living(s) == 1)
+    if (countLivingEmpires(s) == 1)
         for (int e = 1; e <= s.empireCount; ++e)
             if (s.emp(e).landCount > 0) winner = e;
     if (winner)

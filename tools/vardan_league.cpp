@@ -17,6 +17,7 @@
 #include "ai/ai.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
 #include "resolution/economy.h"
@@ -37,13 +38,6 @@ struct Tally {
     double land = 0, fortsPerLand = 0, soldiers = 0, ships = 0, science = 0, gold = 0, relation = 0;
 };
 
-int living(const GameState& s) {
-    int n = 0;
-    for (int e = 1; e <= s.empireCount; ++e)
-        if (s.emp(e).landCount > 0) ++n;
-    return n;
-}
-
 // One game; returns the winner (0 for none) and adds the sample to the tallies.
 int playGame(const std::string& scenario, const std::array<std::string, 2>& profiles, int game, int rounds,
              int sample, double clock, std::array<Tally, 2>& tally) {
@@ -51,21 +45,12 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
     Console console(platform);
     Game g(console);
     GameState& s = g.state;
-    initConstants(s);
-    initNewGame(s);
-    loadScenario(s, scenario);
-    loadTerrain(s);
+    startComputerGame(g, scenario, clock + game);
     auto side = [game](int e) { return (e - 1 + game) % 2; };
     for (int e = 1; e <= s.empireCount; ++e) s.emp(e).controller = profiles[static_cast<std::size_t>(side(e))];
-    s.humanPlayers = 0;
-    g.random.seedFromClock(clock + game);
-    setInfoLevels(s);
-    computeFrontDistance(s);
     bool sampledYet = false;
     while (s.turn <= rounds) {
-        recountAggregates(s);
-        s.livingEmpires = static_cast<std::int16_t>(living(s));
-        if (s.livingEmpires <= 1) break;
+        if (!beginComputerTurn(g)) break;
         if (!sampledYet && s.turn >= sample) {
             sampledYet = true;
             for (int e = 1; e <= s.empireCount; ++e) {
@@ -92,14 +77,12 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
                 t.relation += others ? sum / others : 0;
             }
         }
-        while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(g);
-        setInfoLevels(s);
         playComputerTurn(g);
         resolveTurn(g);
         endTurn(g);
     }
     recountAggregates(s);
-    if (living(s) != 1) return 0;
+    if (countLivingEmpires(s) != 1) return 0;
     for (int e = 1; e <= s.empireCount; ++e)
         if (s.emp(e).landCount > 0) {
             Tally& t = tally[static_cast<std::size_t>(side(e))];

@@ -1,6 +1,7 @@
 // Whole games of computer players on the shipped scenarios.
 #include "ai/ai.h"
 #include "console/console.h"
+#include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
 #include "resolution/economy.h"
@@ -48,35 +49,13 @@ public:
     Console console{platform};
     Game game{console};
 
-    void start(const std::string& scenario, double clock) {
-        GameState& s = game.state;
-        initConstants(s);
-        initNewGame(s);
-        loadScenario(s, scenario);
-        loadTerrain(s);
-        for (int e = 1; e <= s.empireCount; ++e)
-            if (s.emp(e).controller == "human") s.emp(e).controller = "default.ai";
-        s.humanPlayers = 0;
-        game.random.seedFromClock(clock);
-        setInfoLevels(s);
-        computeFrontDistance(s);
-    }
-    int living() {
-        int n = 0;
-        for (int e = 1; e <= game.state.empireCount; ++e)
-            if (game.state.emp(e).landCount > 0) ++n;
-        return n;
-    }
+    void start(const std::string& scenario, double clock) { startComputerGame(game, scenario, clock); }
+    int living() { return countLivingEmpires(game.state); }
     // One empire's turn; false when the game is over.
     bool turn() {
-        GameState& s = game.state;
-        recountAggregates(s);
-        s.livingEmpires = static_cast<std::int16_t>(living());
-        if (s.livingEmpires <= 1) return false;
-        while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
-        setInfoLevels(s);
+        if (!beginComputerTurn(game)) return false;
         if (reports_) {
-            s.humanPlayers = 1;
+            game.state.humanPlayers = 1;
             platform.pushKeys(std::vector<std::string>(64, " "));
         }
         playComputerTurn(game);
