@@ -37,20 +37,6 @@ auto named(const char* s) {
 const char* kLayerName[10] = {"",      "owner", "originalOwner", "terrain", "forts", "churches",
                               "universities", "mills", "army", "incomingTroops"};
 
-int layerValue(const Territory& t, int k) {
-    switch (k) {
-        case 1: return t.owner;
-        case 2: return t.originalOwner;
-        case 3: return t.terrain;
-        case 4: return t.forts;
-        case 5: return t.churches;
-        case 6: return t.universities;
-        case 7: return t.mills;
-        case 8: return t.army;
-        default: return t.incomingTroops;
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> checkStoredRanges(const GameState& s) {
@@ -81,7 +67,7 @@ std::vector<std::string> checkStoredRanges(const GameState& s) {
             inRange(out, layer(1), t.owner, 0, n);
             inRange(out, layer(2), t.originalOwner, 0, n);
             inRange(out, layer(3), t.terrain, 0, 9);
-            for (int k = 4; k <= 9; ++k) notNegative(out, layer(k), layerValue(t, k));
+            for (int k = 4; k <= 9; ++k) notNegative(out, layer(k), mapLayer(t, k));
             if (t.terrain == 0 && (t.owner != 0 || t.originalOwner != 0))
                 out.push_back(at(r, c) + ": sea cell owned by " + std::to_string(t.owner) + " (original " +
                               std::to_string(t.originalOwner) + ")");

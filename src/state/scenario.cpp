@@ -18,22 +18,6 @@ namespace {
 
 constexpr int kLayers = 9;
 
-std::int16_t& layer(Territory& t, int k) {
-    switch (k) {
-        case 1: return t.owner;
-        case 2: return t.originalOwner;
-        case 3: return t.terrain;
-        case 4: return t.forts;
-        case 5: return t.churches;
-        case 6: return t.universities;
-        case 7: return t.mills;
-        case 8: return t.army;
-        default: return t.incomingTroops;
-    }
-}
-
-std::int16_t layer(const Territory& t, int k) { return layer(const_cast<Territory&>(t), k); }
-
 // Reads an int16 and refuses it when it lies outside lo..hi.
 std::int16_t readRanged(TextFile& f, int lo, int hi) {
     std::int16_t v = f.readInt16();
@@ -90,7 +74,7 @@ void loadScenario(GameState& state, const std::string& fileName) {
         for (int k = 1; k <= kLayers; ++k) {
             for (int r = 1; r <= kMapSize; ++r) {
                 for (int c = 1; c <= kMapSize; ++c) {
-                    std::int16_t& v = layer(s.cell(r, c), k);
+                    std::int16_t& v = mapLayer(s.cell(r, c), k);
                     if (k <= 2)
                         v = readRanged(f, 0, n);
                     else if (k == 3)
@@ -156,7 +140,7 @@ bool writeScenario(const GameState& s, const std::string& fileName, bool replace
     }
     for (int k = 1; k <= kLayers; ++k) {
         for (int r = 1; r <= kMapSize; ++r) {
-            for (int c = 1; c <= kMapSize; ++c) f.writeNumber(layer(s.cell(r, c), k), End::Stay);
+            for (int c = 1; c <= kMapSize; ++c) f.writeNumber(mapLayer(s.cell(r, c), k), End::Stay);
             f.writeText("", End::NextLine);
         }
     }

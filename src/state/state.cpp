@@ -26,3 +26,19 @@ void initNewGame(GameState& s) {
     s.saveCounter = 1;
     s.unitSizeIndex = 1;
 }
+
+std::int16_t& mapLayer(Territory& t, int layer) {
+    switch (layer) {
+        case 1: return t.owner;
+        case 2: return t.originalOwner;
+        case 3: return t.terrain;
+        case 4: return t.forts;
+        case 5: return t.churches;
+        case 6: return t.universities;
+        case 7: return t.mills;
+        case 8: return t.army;
+        default: return t.incomingTroops;
+    }
+}
+
+std::int16_t mapLayer(const Territory& t, int layer) { return mapLayer(const_cast<Territory&>(t), layer); }

@@ -151,5 +151,11 @@ void initConstants(GameState& state);
 // saveCounter = 1, unitSizeIndex = 1; nothing else.
 void initNewGame(GameState& state);
 
+// The nine stored map layers of a cell by their number in the scenario file:
+// 1 owner, 2 original owner, 3 terrain, 4 forts, 5 churches, 6 universities,
+// 7 mills, 8 army, 9 incoming troops.
+std::int16_t& mapLayer(Territory& t, int layer);
+std::int16_t mapLayer(const Territory& t, int layer);
+
 // True for the four neighbours inside the map.
 inline bool onMap(int row, int col) { return row >= 1 && row <= kMapSize && col >= 1 && col <= kMapSize; }
