@@ -24,5 +24,5 @@ shots() {  # key file, then pairs of (shot number, picture name)
 
 # A shot shows the screen just before its key is taken.
 shots game.keys 00002 title 00017 map 00006 treasury 00009 diplomacy 00019 battle
-shots spectator.keys 00109 spectator
+shots ai_combat.keys 00109 ai_combat
 echo "docs/images: title map treasury diplomacy battle spectator"
