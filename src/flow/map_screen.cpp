@@ -185,17 +185,24 @@ void drawTerritoryPanel(Game& g) {
 void drawMap(Game& g) {
     Console& con = g.console;
     const GameState& s = g.state;
+    // Each cell is a black frame, its terrain inside, and for an owned cell
+    // the owner's flag in the lower right corner, cell by cell and row by row.
+    // Neighbouring frames share their edges, so the same picture comes from
+    // one black ground for all the frames, then the insides and the flags. A
+    // flag's right column and bottom row lie on the frames of the next cells,
+    // which cover them again, except along the map's right and bottom edges.
+    con.drawLine(150, 100, 450, 400, 0, Shape::FilledBox);
     for (int row = 1; row <= kMapSize; ++row) {
         for (int column = 1; column <= kMapSize; ++column) {
             const Territory& cell = s.cell(row, column);
             const int x = 20 * column;
             const int y = 20 * row;
-            con.drawLine(x + 130, y + 80, x + 150, y + 100, 0, Shape::Box);
             con.drawLine(x + 131, y + 81, x + 149, y + 99, terrainColour(s, cell.terrain), Shape::FilledBox);
             if (cell.owner != 0) {
-                // The owner's flag in the lower right corner.
                 con.drawLine(x + 145, y + 95, x + 150, y + 100, 0, Shape::Box);
-                con.drawLine(x + 146, y + 96, x + 150, y + 100, empireColour(s, cell.owner), Shape::FilledBox);
+                const int right = column == kMapSize ? x + 150 : x + 149;
+                const int bottom = row == kMapSize ? y + 100 : y + 99;
+                con.drawLine(x + 146, y + 96, right, bottom, empireColour(s, cell.owner), Shape::FilledBox);
             }
         }
     }
