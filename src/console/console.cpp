@@ -214,6 +214,23 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
         std::uint8_t* const end = px_ + std::size_t(bottom + 1) * kWidth;
         if (n == 1) {  // a box's side
             for (; p < end; p += kWidth) *p = colour;
+        } else if (n >= 8 && n < 32) {
+            // The map's cells and flags: the run's word stores chosen once for
+            // all its rows (the same stores fillRun makes).
+            const std::uint64_t word = 0x0101010101010101ull * colour;
+            if (n >= 16) {
+                for (; p < end; p += kWidth) {
+                    std::memcpy(p, &word, 8);
+                    std::memcpy(p + 8, &word, 8);
+                    std::memcpy(p + n - 16, &word, 8);
+                    std::memcpy(p + n - 8, &word, 8);
+                }
+            } else {
+                for (; p < end; p += kWidth) {
+                    std::memcpy(p, &word, 8);
+                    std::memcpy(p + n - 8, &word, 8);
+                }
+            }
         } else {
             for (; p < end; p += kWidth) fillRun(p, n, colour);
         }
