@@ -30,17 +30,6 @@ std::string shipped(const std::string& name) {
     return s.str();
 }
 
-// Every file of the folder with its bytes.
-std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(".")) {
-        std::ifstream f(entry.path(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        files[entry.path().filename().string()] = s.str();
-    }
-    return files;
-}
 
 std::string garbage(std::size_t size, unsigned seed) {
     std::mt19937 rng(seed);
@@ -81,14 +70,14 @@ Outcome play(const std::string& file, const std::string* contents) {
         dir.write(file, *contents);
     else
         fs::remove(file);
-    const auto before = snapshot();
+    const auto before = testsupport::folderContents();
     TestMachine m(keysToReach(file));
     const auto result = m.run([&](Console& con) {
         Game g(con);
         runProgram(g);
     });
     // Nothing written, nothing changed, nothing left half-done.
-    EXPECT_EQ(snapshot(), before) << file;
+    EXPECT_EQ(testsupport::folderContents(), before) << file;
     if (result.end == RunEnd::Fatal) {
         // The error stands on the screen as the player sees it, the file named under it.
         const std::string screen = m.dump();

@@ -112,16 +112,6 @@ std::string inSmallFileSystem(const char* size, const std::function<void(Checks&
     return failures;
 }
 
-std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(".")) {
-        std::ifstream f(entry.path(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        files[entry.path().filename().string()] = s.str();
-    }
-    return files;
-}
 
 void copyData() {
     for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
@@ -168,7 +158,7 @@ void saveIntoFailingFolder(Checks& checks, const std::string& dir, const std::fu
         if (n == firstFailing) {
             checks.expect(game && game->state.message == "Saved as: save1.scn", "the first save was made");
             checks.expect(breakFolder(dir), "the folder could be broken");
-            before = snapshot();
+            before = testsupport::folderContents();
         }
         if (n > firstFailing && n <= afterFailures) {
             // The message line of the redrawn map screen, as the player reads it.
@@ -177,7 +167,7 @@ void saveIntoFailingFolder(Checks& checks, const std::string& dir, const std::fu
                           "the map screen says why the save failed:\n" + screen);
             checks.expect(game->state.saveCounter == 2, "the save counter stays at 2");
             checks.expect(game->state.lastSaveFile == "save1.scn", "the last save is still save1.scn");
-            checks.expect(snapshot() == before, "nothing in the folder changed after save " + std::to_string(n));
+            checks.expect(testsupport::folderContents() == before, "nothing in the folder changed after save " + std::to_string(n));
         }
     });
     const auto result = m.run([&](Console& con) {
@@ -188,7 +178,7 @@ void saveIntoFailingFolder(Checks& checks, const std::string& dir, const std::fu
     checks.expect(result.end == RunEnd::KeysRanOut,
                   "the game went on to the end of the keys (ended with " + result.fatalText + ")");
     checks.expect(game->state.unitSizeIndex == 2, "the command after the failed saves was carried out");
-    checks.expect(snapshot() == before, "the folder is as it was before the failed saves");
+    checks.expect(testsupport::folderContents() == before, "the folder is as it was before the failed saves");
 }
 
 }  // namespace
@@ -243,13 +233,13 @@ TEST(FailedSave, BestResultsOnAFullDiskStayAsTheyWere) {
                 s.turn = 3;
                 recountAggregates(s);
                 fillUp();
-                before = snapshot();
+                before = testsupport::folderContents();
                 showVictoryScreen(g);
             });
             checks.expect(result.end == RunEnd::Fatal && result.fatalText == "Disk full",
                           "the rewrite ends with Disk full, not " + result.fatalText);
             checks.expect(result.fatalFileLine == "bestturn.txt", "the error names bestturn.txt");
-            checks.expect(snapshot() == before, "bestturn.txt and the folder are unchanged");
+            checks.expect(testsupport::folderContents() == before, "bestturn.txt and the folder are unchanged");
         },
         skipped);
     if (skipped) GTEST_SKIP() << "no mount namespace on this machine";

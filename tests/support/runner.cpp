@@ -86,4 +86,15 @@ std::vector<std::string> ScratchDirectory::entries() const {
     return names;
 }
 
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        files[entry.path().filename().string()] = s.str();
+    }
+    return files;
+}
+
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "platform/headless/headless.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,9 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// Every file of a folder (the working directory by default) with its bytes,
+// to check that an operation left the folder as it was.
+std::map<std::string, std::string> folderContents(const std::string& folder = ".");
 
 }  // namespace testsupport
