@@ -105,8 +105,7 @@ std::uint8_t Vga::pixel(int x, int y) const {
 
 void Vga::circle(int cx, int cy, int r, std::uint8_t colour) {
     if (r < 0) return;
-    int x = r, y = 0, err = 1 - r;
-    while (x >= y) {
+    midpointCircle(r, [&](int x, int y) {
         putPixel(cx + x, cy + y, colour);
         putPixel(cx - x, cy + y, colour);
         putPixel(cx + x, cy - y, colour);
@@ -115,14 +114,7 @@ void Vga::circle(int cx, int cy, int r, std::uint8_t colour) {
         putPixel(cx - y, cy + x, colour);
         putPixel(cx + y, cy - x, colour);
         putPixel(cx - y, cy - x, colour);
-        ++y;
-        if (err < 0) {
-            err += 2 * y + 1;
-        } else {
-            --x;
-            err += 2 * (y - x) + 1;
-        }
-    }
+    });
 }
 
 void Vga::floodFill(int x, int y, std::uint8_t colour, std::uint8_t border) {

@@ -51,6 +51,25 @@ constexpr std::uint8_t expand6(std::uint8_t c) {
     return std::uint8_t(((c & 63) << 2) | ((c & 63) >> 4));
 }
 
+// The midpoint rasterisation of a circle of radius r >= 0: calls
+// octants(x, y) for each step, x falling from r and y rising from 0 while
+// x >= y; the eight points (±x, ±y) and (±y, ±x) about the centre are the
+// circle. The display's circle and the zoom's rings and discs all step this way.
+template <typename Octants>
+void midpointCircle(int r, Octants&& octants) {
+    int x = r, y = 0, err = 1 - r;
+    while (x >= y) {
+        octants(x, y);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+}
+
 class Vga {
 public:
     enum class Mode { Text, Graphics };

@@ -46,26 +46,17 @@ void copyBufferToScreen(const Zoom& z, vga::Vga& display) {
 // so a disc covers exactly its ring and what lies inside it.
 void drawDisc(Zoom& z, int cx, int cy, int r, std::uint8_t colour) {
     if (r < 0 || offScreen(cx, cy, r)) return;
-    int x = r, y = 0, err = 1 - r;
-    while (x >= y) {
+    vga::midpointCircle(r, [&](int x, int y) {
         span(z, cx - x, cx + x, cy + y, colour);
         span(z, cx - x, cx + x, cy - y, colour);
         span(z, cx - y, cx + y, cy + x, colour);
         span(z, cx - y, cx + y, cy - x, colour);
-        ++y;
-        if (err < 0) {
-            err += 2 * y + 1;
-        } else {
-            --x;
-            err += 2 * (y - x) + 1;
-        }
-    }
+    });
 }
 
 void drawRing(Zoom& z, int cx, int cy, int r, std::uint8_t colour) {
     if (r < 0 || offScreen(cx, cy, r)) return;
-    int x = r, y = 0, err = 1 - r;
-    while (x >= y) {
+    vga::midpointCircle(r, [&](int x, int y) {
         plot(z, cx + x, cy + y, colour);
         plot(z, cx - x, cy + y, colour);
         plot(z, cx + x, cy - y, colour);
@@ -74,14 +65,7 @@ void drawRing(Zoom& z, int cx, int cy, int r, std::uint8_t colour) {
         plot(z, cx - y, cy + x, colour);
         plot(z, cx + y, cy - x, colour);
         plot(z, cx - y, cy - x, colour);
-        ++y;
-        if (err < 0) {
-            err += 2 * y + 1;
-        } else {
-            --x;
-            err += 2 * (y - x) + 1;
-        }
-    }
+    });
 }
 
 void collectDisc(Zoom& z, vga::Vga& display) {
