@@ -115,7 +115,6 @@ const std::uint8_t* Console::surface() const { return px_; }
 
 void Console::clearScreen() {
     idlePolls_ = 0;
-    px_ = platform_.frame();
     std::memset(px_, 0, std::size_t(kWidth) * kHeight);
     row_ = 1;
     column_ = 1;
@@ -129,14 +128,35 @@ void Console::locate(int row, int col) {
 
 void Console::setColour(int c) { colour_ = c & 15; }
 
-void Console::putChar(unsigned char ch) {
-    const auto& glyph = fontGlyphs()[ch];
-    const std::uint64_t ink = 0x0101010101010101ull * static_cast<std::uint8_t>(colour_);
-    std::uint8_t* p = px_ + std::size_t(row_ - 1) * kCellHeight * kWidth + std::size_t(column_ - 1) * kCellWidth;
-    for (int r = 0; r < kCellHeight; ++r, p += kWidth) {
-        const std::uint64_t v = kSpread[glyph[r]] & ink;
+namespace {
+
+// One character cell: each glyph row in one word store, ink on colour 0.
+inline void drawGlyph(std::uint8_t* p, const std::array<std::uint8_t, 16>& glyph, std::uint64_t ink) {
+    std::uint64_t upper, lower;
+    std::memcpy(&upper, glyph.data(), 8);
+    std::memcpy(&lower, glyph.data() + 8, 8);
+    if ((upper | lower) == 0) {
+        // A blank (half the characters of a padded line): no look-ups.
+        const std::uint64_t none = 0;
+        for (int r = 0; r < kCellHeight; ++r, p += Console::kWidth) std::memcpy(p, &none, sizeof none);
+        return;
+    }
+    for (int r = 0; r < kCellHeight; ++r, p += Console::kWidth) {
+        const std::uint64_t v = kSpread[glyph[std::size_t(r)]] & ink;
         std::memcpy(p, &v, sizeof v);
     }
+}
+
+inline std::uint64_t inkOf(int colour) { return 0x0101010101010101ull * static_cast<std::uint8_t>(colour); }
+
+}  // namespace
+
+std::uint8_t* Console::cell(int row, int column) const {
+    return px_ + std::size_t(row - 1) * kCellHeight * kWidth + std::size_t(column - 1) * kCellWidth;
+}
+
+void Console::putChar(unsigned char ch) {
+    drawGlyph(cell(row_, column_), fontGlyphs()[ch], inkOf(colour_));
     // The cursor wraps at once: a character in column 80 leaves it at column 1
     // of the next row.
     if (++column_ > kColumns) newLine();
@@ -168,8 +188,18 @@ void Console::nextZone() {
 
 void Console::printText(std::string_view s, End end) {
     idlePolls_ = 0;
-    px_ = platform_.frame();
-    for (char c : s) putChar(static_cast<unsigned char>(c));
+    const auto& glyphs = fontGlyphs();
+    const std::uint64_t ink = inkOf(colour_);
+    // What fits on the cursor's row is drawn cell after cell; a row filled to
+    // column 80 wraps (and may scroll) before the rest, as putChar does.
+    while (!s.empty()) {
+        const std::size_t run = std::min(s.size(), std::size_t(kColumns - column_ + 1));
+        std::uint8_t* p = cell(row_, column_);
+        for (std::size_t i = 0; i < run; ++i, p += kCellWidth) drawGlyph(p, glyphs[static_cast<unsigned char>(s[i])], ink);
+        s.remove_prefix(run);
+        column_ += static_cast<int>(run);
+        if (column_ > kColumns) newLine();
+    }
     switch (end) {
     case End::Stay: break;
     case End::NextLine: newLine(); break;
@@ -190,7 +220,6 @@ void Console::printUsing(std::string_view format, double x, End end) { printText
 
 void Console::plot(int x, int y, int c) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
-    px_ = platform_.frame();
     px_[std::size_t(y) * kWidth + std::size_t(x)] = static_cast<std::uint8_t>(c & 15);
     platform_.markChanged();
 }
@@ -200,40 +229,73 @@ int Console::pixel(int x, int y) const {
     return px_[std::size_t(y) * kWidth + std::size_t(x)];
 }
 
-void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
+namespace {
+
+// Rows of 32 pixels or more, `end` just past the last row: kept out of the
+// narrow boxes' path so that one stays short.
+[[gnu::noinline]] void fillWideRows(std::uint8_t* p, std::uint8_t* end, std::size_t n, std::uint8_t colour) {
+    for (; p < end; p += Console::kWidth) fillRun(p, n, colour);
+}
+
+}  // namespace
+
+void Console::fillOnSurface(int left, int top, int right, int bottom, std::uint8_t colour) {
+    const std::size_t n = std::size_t(right - left + 1);
+    std::uint8_t* p = px_ + std::size_t(top) * kWidth + std::size_t(left);
+    std::uint8_t* const end = px_ + std::size_t(bottom + 1) * kWidth;
+    // The row's stores are chosen once for all rows: the fills of a redraw are
+    // mostly narrow (a box's side, the small map's 2 x 2 cells, a chart's
+    // bar), where choosing per row would cost more than the stores.
+    if (n >= 32) {
+        fillWideRows(p, end, n, colour);
+        return;
+    }
+    const std::uint64_t word = 0x0101010101010101ull * colour;
+    if (n == 1) {
+        for (; end - p >= 4 * kWidth; p += 4 * kWidth) {
+            p[0] = colour;
+            p[kWidth] = colour;
+            p[2 * kWidth] = colour;
+            p[3 * kWidth] = colour;
+        }
+        for (; p < end; p += kWidth) *p = colour;
+    } else if (n < 4) {
+        const auto word16 = static_cast<std::uint16_t>(word);
+        for (; p < end; p += kWidth) {
+            std::memcpy(p, &word16, 2);
+            p[n - 1] = colour;
+        }
+    } else if (n < 8) {
+        const auto word32 = static_cast<std::uint32_t>(word);
+        for (; p < end; p += kWidth) {
+            std::memcpy(p, &word32, 4);
+            std::memcpy(p + n - 4, &word32, 4);
+        }
+    } else if (n < 16) {
+        for (; p < end; p += kWidth) {
+            std::memcpy(p, &word, 8);
+            std::memcpy(p + n - 8, &word, 8);
+        }
+    } else {
+        for (; p < end; p += kWidth) {
+            std::memcpy(p, &word, 8);
+            std::memcpy(p + 8, &word, 8);
+            std::memcpy(p + n - 16, &word, 8);
+            std::memcpy(p + n - 8, &word, 8);
+        }
+    }
+}
+
+// drawLine's general path: any shape, any coordinates.
+void Console::drawClipped(int x1, int y1, int x2, int y2, int c, Shape shape) {
     idlePolls_ = 0;
-    px_ = platform_.frame();
     const auto colour = static_cast<std::uint8_t>(c & 15);
     auto fill = [&](int xa, int ya, int xb, int yb) {
         // Clipped filled rectangle, corners in any order.
         const int left = std::max(std::min(xa, xb), 0), right = std::min(std::max(xa, xb), kWidth - 1);
         const int top = std::max(std::min(ya, yb), 0), bottom = std::min(std::max(ya, yb), kHeight - 1);
         if (left > right || top > bottom) return;
-        const std::size_t n = std::size_t(right - left + 1);
-        std::uint8_t* p = px_ + std::size_t(top) * kWidth + std::size_t(left);
-        std::uint8_t* const end = px_ + std::size_t(bottom + 1) * kWidth;
-        if (n == 1) {  // a box's side
-            for (; p < end; p += kWidth) *p = colour;
-        } else if (n >= 8 && n < 32) {
-            // The map's cells and flags: the run's word stores chosen once for
-            // all its rows (the same stores fillRun makes).
-            const std::uint64_t word = 0x0101010101010101ull * colour;
-            if (n >= 16) {
-                for (; p < end; p += kWidth) {
-                    std::memcpy(p, &word, 8);
-                    std::memcpy(p + 8, &word, 8);
-                    std::memcpy(p + n - 16, &word, 8);
-                    std::memcpy(p + n - 8, &word, 8);
-                }
-            } else {
-                for (; p < end; p += kWidth) {
-                    std::memcpy(p, &word, 8);
-                    std::memcpy(p + n - 8, &word, 8);
-                }
-            }
-        } else {
-            for (; p < end; p += kWidth) fillRun(p, n, colour);
-        }
+        fillOnSurface(left, top, right, bottom, colour);
     };
     switch (shape) {
     case Shape::FilledBox: fill(x1, y1, x2, y2); break;
@@ -283,6 +345,23 @@ void Console::drawLine(int x1, int y1, int x2, int y2, int c, Shape shape) {
         }
         break;
     }
+    }
+    platform_.markChanged();
+}
+
+void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int height) {
+    idlePolls_ = 0;
+    // In 64 bits: a row may start far off the surface and be long.
+    const long long size = static_cast<long long>(std::min<std::size_t>(colours.size(), std::size_t(1) << 40));
+    const long long left = std::max<long long>(x, 0), right = std::min<long long>(x + size - 1, kWidth - 1);
+    const long long top = std::max<long long>(y, 0), bottom = std::min<long long>(y + (long long)height - 1, kHeight - 1);
+    if (left <= right && top <= bottom) {
+        const std::size_t n = std::size_t(right - left + 1);
+        const std::uint8_t* from = colours.data() + (left - x);
+        std::uint8_t* const first = px_ + std::size_t(top) * kWidth + std::size_t(left);
+        for (std::size_t i = 0; i < n; ++i) first[i] = from[i] & 15;
+        for (std::uint8_t* p = first + kWidth; p < px_ + std::size_t(bottom + 1) * kWidth; p += kWidth)
+            std::memcpy(p, first, n);
     }
     platform_.markChanged();
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,21 @@ public:
     void printUsing(std::string_view format, double x, End end = End::Stay);
     void plot(int x, int y, int c);     // clipped
     int pixel(int x, int y) const;      // 0 outside
-    void drawLine(int x1, int y1, int x2, int y2, int c, Shape shape = Shape::Line);
+    void drawLine(int x1, int y1, int x2, int y2, int c, Shape shape = Shape::Line) {
+        // Filled boxes wholly on the surface (most of a redraw's fills, the
+        // small map's 225 cells among them) need no clipping.
+        if (shape == Shape::FilledBox && onSurface(x1, y1) && onSurface(x2, y2)) {
+            idlePolls_ = 0;
+            fillOnSurface(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1,
+                          static_cast<std::uint8_t>(c & 15));
+            platform_.markChanged();
+        } else {
+            drawClipped(x1, y1, x2, y2, c, shape);
+        }
+    }
+    // A row of a picture: colour colours[i] & 15 at (x + i, y), the same row
+    // on `height` rows from y down; clipped like drawLine.
+    void drawRows(int x, int y, std::span<const std::uint8_t> colours, int height = 1);
 
     // --- Keys ------------------------------------------------------------------
     // "" when no key waits (a loop that only polls is slowed down to a few
@@ -72,6 +87,8 @@ public:
 
     // --- For tests, screenshots and the replay tool ---------------------------------
     const std::uint8_t* surface() const;  // 640 × 480 colour indices
+    // The console keeps the frame pointer of its mode: reopen the mode with
+    // openScreen(), never with setMode() through here.
     platform::Platform& platform() { return platform_; }
     // The 16 colours of the VGA default palette, 8-bit RGB.
     static const std::array<std::array<std::uint8_t, 3>, 16>& palette();
@@ -81,6 +98,11 @@ public:
 
 private:
     void putChar(unsigned char ch);
+    std::uint8_t* cell(int row, int column) const;
+    // A rectangle wholly on the surface, left <= right, top <= bottom.
+    void fillOnSurface(int left, int top, int right, int bottom, std::uint8_t colour);
+    void drawClipped(int x1, int y1, int x2, int y2, int c, Shape shape);
+    static bool onSurface(int x, int y) { return unsigned(x) < unsigned(kWidth) && unsigned(y) < unsigned(kHeight); }
     void newLine();
     void scrollUp();
     void nextZone();
@@ -88,7 +110,7 @@ private:
     void playNote(int noteIndex, int length, int dots);
     void playPause(int length, int dots);
     platform::Platform& platform_;
-    std::uint8_t* px_ = nullptr;        // the platform's frame: our surface
+    std::uint8_t* px_ = nullptr;        // the platform's frame: our surface (set with the mode)
     int row_ = 1;
     int column_ = 1;
     int colour_ = kDefaultColour;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -185,26 +186,46 @@ void drawTerritoryPanel(Game& g) {
 void drawMap(Game& g) {
     Console& con = g.console;
     const GameState& s = g.state;
-    // Each cell is a black frame, its terrain inside, and for an owned cell
-    // the owner's flag in the lower right corner, cell by cell and row by row.
-    // Neighbouring frames share their edges, so the same picture comes from
-    // one black ground for all the frames, then the insides and the flags. A
-    // flag's right column and bottom row lie on the frames of the next cells,
-    // which cover them again, except along the map's right and bottom edges.
-    con.drawLine(150, 100, 450, 400, 0, Shape::FilledBox);
+    // Each cell is a black frame (x + 130, y + 80)..(x + 150, y + 100) with
+    // x = 20 * column, y = 20 * row, its terrain inside, and for an owned cell
+    // the owner's flag in the lower right corner: a black box
+    // (x + 145, y + 95)..(x + 150, y + 100) filled from (x + 146, y + 96) in the
+    // owner's colour. Drawn cell by cell, neighbouring frames share their
+    // edges and cover the flags' right column and bottom row again, except
+    // along the map's right and bottom edges. The same picture is put here row
+    // by row: per row of cells, the rows above the flags, the flags' top row,
+    // the flags' rows and, under the last row of cells, the flags' bottom row.
+    constexpr int kLeft = 150;
+    constexpr int kTop = 100;
+    constexpr int kCell = 20;
+    constexpr std::size_t kSide = kCell * kMapSize + 1;  // 301 pixels, the frames included
+    constexpr int kRight = kLeft + int(kSide) - 1;
+    std::array<std::uint8_t, kSide> inside{}, flagTop{}, flags{}, bottom{};
+    con.drawLine(kLeft, kTop, kRight, kTop, 0, Shape::FilledBox);  // a row of frames: all black
     for (int row = 1; row <= kMapSize; ++row) {
         for (int column = 1; column <= kMapSize; ++column) {
-            const Territory& cell = s.cell(row, column);
-            const int x = 20 * column;
-            const int y = 20 * row;
-            con.drawLine(x + 131, y + 81, x + 149, y + 99, terrainColour(s, cell.terrain), Shape::FilledBox);
-            if (cell.owner != 0) {
-                con.drawLine(x + 145, y + 95, x + 150, y + 100, 0, Shape::Box);
-                const int right = column == kMapSize ? x + 150 : x + 149;
-                const int bottom = row == kMapSize ? y + 100 : y + 99;
-                con.drawLine(x + 146, y + 96, right, bottom, empireColour(s, cell.owner), Shape::FilledBox);
-            }
+            const int terrain = terrainColour(s, s.cell(row, column).terrain) & 15;
+            std::memset(&inside[std::size_t(kCell * (column - 1) + 1)], terrain, kCell - 1);
         }
+        flagTop = inside;
+        flags = inside;
+        for (int column = 1; column <= kMapSize; ++column) {
+            const int owner = s.cell(row, column).owner;
+            if (owner == 0) continue;
+            const std::size_t o = std::size_t(kCell * (column - 1));  // the cell's left frame
+            const int flag = empireColour(s, owner) & 15;
+            const std::size_t width = column == kMapSize ? 5 : 4;
+            std::memset(&flagTop[o + 15], 0, 5);
+            flags[o + 15] = 0;
+            std::memset(&flags[o + 16], flag, width);
+            if (row == kMapSize) std::memset(&bottom[o + 16], flag, width);
+        }
+        const int top = kTop + kCell * (row - 1);  // the frame row above the cells
+        con.drawRows(kLeft, top + 1, inside, 14);
+        con.drawRows(kLeft, top + 15, flagTop);
+        con.drawRows(kLeft, top + 16, flags, 4);
+        if (row == kMapSize) con.drawRows(kLeft, top + 20, bottom);
+        else con.drawLine(kLeft, top + 20, kRight, top + 20, 0, Shape::FilledBox);
     }
 }
 
