@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
 using testsupport::cellColour;
 using testsupport::RunEnd;
 using testsupport::screenRow;
@@ -300,3 +306,133 @@ TEST(ConsoleKeys, APollingLoopSleepsButAnswersKeys) {
 }
 
 }  // namespace
+
+// --- The drawing's short cuts against a plain pixel-by-pixel model ---------------
+//
+// drawLine takes a short cut for filled boxes wholly on the surface, picks its
+// stores by the row's width, and drawRows copies whole rows; each case is
+// drawn over a patterned surface and compared with every pixel of a model
+// that decides pixel by pixel (so a store one byte too far shows too).
+
+namespace {
+
+constexpr int kW = Console::kWidth;
+constexpr int kH = Console::kHeight;
+using Surface = std::vector<std::uint8_t>;
+
+void drawPattern(Console& c, Surface& model) {
+    model.assign(std::size_t(kW) * kH, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int v = (x * 7 + y * 3) & 15;
+            c.plot(x, y, v);
+            model[std::size_t(y) * kW + std::size_t(x)] = static_cast<std::uint8_t>(v);
+        }
+}
+
+// The first pixel where the console and the model differ, or "".
+std::string firstDifference(const Console& c, const Surface& model) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int want = model[std::size_t(y) * kW + std::size_t(x)];
+            if (c.pixel(x, y) != want)
+                return "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(c.pixel(x, y)) +
+                       ", not " + std::to_string(want);
+        }
+    return "";
+}
+
+bool between(long long v, long long a, long long b) { return v >= std::min(a, b) && v <= std::max(a, b); }
+
+}  // namespace
+
+TEST(ConsoleGraphics, FilledBoxesBoxesAndStraightLinesMatchThePixelModel) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int x1, y1, x2, y2;
+    };
+    // Widths of 1 to 640 around each choice of stores, corners in any order,
+    // the surface's edges and corners, partly and wholly off, huge values.
+    const Case cases[] = {
+        {10, 10, 10, 10},   {10, 10, 11, 12},   {12, 10, 10, 13},   {10, 20, 13, 20},   {10, 20, 16, 29},
+        {17, 29, 10, 20},   {10, 30, 24, 33},   {10, 30, 25, 31},   {40, 30, 70, 50},   {40, 30, 71, 32},
+        {40, 30, 72, 33},   {0, 0, 639, 479},   {639, 479, 0, 0},   {0, 100, 511, 103}, {0, 100, 512, 103},
+        {633, 470, 639, 479}, {632, 0, 639, 7}, {0, 472, 30, 479},  {-5, 470, 3, 490},  {630, -8, 700, 4},
+        {-100, -100, 5000, 5000}, {0, 50, 640, 50}, {640, 0, 700, 100}, {-1, -1, -20, -30}, {100, 480, 120, 500},
+        {kMin, kMin, kMax, kMax}, {kMax, 5, kMin, 9}, {3, kMin, 3, kMax}, {kMin, 200, 10, 200}, {300, 300, kMax, 301},
+        {150, 100, 450, 400}, {286, 9, 287, 10},
+    };
+    const int colours[] = {0, 5, 15, 17, -1, 255};
+    TestMachine m;
+    Surface model;
+    drawPattern(m.console, model);
+    int k = 0;
+    for (const Shape shape : {Shape::FilledBox, Shape::Box, Shape::Line}) {
+        for (const Case& t : cases) {
+            const bool straight = t.x1 == t.x2 || t.y1 == t.y2;
+            if (shape == Shape::Line && !straight) continue;  // only the straight lines are fills
+            const int colour = colours[std::size_t(k++) % std::size(colours)];
+            m.console.drawLine(t.x1, t.y1, t.x2, t.y2, colour, shape);
+            for (long long y = 0; y < kH; ++y)
+                for (long long x = 0; x < kW; ++x) {
+                    const bool inX = between(x, t.x1, t.x2), inY = between(y, t.y1, t.y2);
+                    const bool on = shape == Shape::Box ? (inX && (y == t.y1 || y == t.y2)) || (inY && (x == t.x1 || x == t.x2))
+                                                        : inX && inY;
+                    if (on) model[std::size_t(y) * kW + std::size_t(x)] = static_cast<std::uint8_t>(colour & 15);
+                }
+            ASSERT_EQ(firstDifference(m.console, model), "")
+                << "shape " << int(shape) << " from " << t.x1 << "," << t.y1 << " to " << t.x2 << "," << t.y2;
+        }
+    }
+}
+
+TEST(ConsoleGraphics, RowsOfColoursMatchThePixelModel) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int x, y, count, height;
+    };
+    const Case cases[] = {
+        {0, 0, 640, 1},     {150, 100, 301, 14}, {3, 7, 1, 3},        {-5, 10, 20, 3},    {630, 12, 20, 2},
+        {-10, 20, 700, 2},  {100, -3, 10, 5},    {100, 478, 10, 5},   {100, 100, 0, 3},   {100, 100, 10, 0},
+        {100, 100, 10, -2}, {640, 5, 10, 1},     {-10, 5, 10, 1},     {kMin, 5, 10, 1},   {kMax, 5, 10, 1},
+        {5, kMax, 3, 1},    {5, kMin, 3, kMax},  {5, -100, 3, kMax},  {0, 479, 9, 1},     {631, 0, 9, 480},
+    };
+    TestMachine m;
+    Surface model;
+    drawPattern(m.console, model);
+    std::vector<std::uint8_t> colours;
+    for (const Case& t : cases) {
+        // High bits set on purpose: only the low four count.
+        colours.resize(std::size_t(t.count));
+        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint8_t>((i * 5 + 3) | 0x30);
+        m.console.drawRows(t.x, t.y, colours, t.height);
+        for (long long y = 0; y < kH; ++y)
+            for (long long x = 0; x < kW; ++x) {
+                const long long i = x - t.x, r = y - t.y;
+                if (i >= 0 && i < t.count && r >= 0 && r < t.height)
+                    model[std::size_t(y) * kW + std::size_t(x)] = colours[std::size_t(i)] & 15;
+            }
+        ASSERT_EQ(firstDifference(m.console, model), "") << t.x << "," << t.y << " " << t.count << " x " << t.height;
+    }
+}
+
+TEST(ConsoleText, ALongTextDrawsAsItsCharactersOneByOne) {
+    // Blanks (0, 32, 255) among glyphs, from the middle of the last row: the
+    // text wraps and scrolls twice on the way.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += static_cast<char>(i % 7 == 0 ? ' ' : i % 11 == 0 ? 0 : i % 13 == 0 ? 255 : 33 + i % 90);
+    TestMachine whole, single;
+    for (TestMachine* m : {&whole, &single}) {
+        m->console.printText("x", End::Stay);  // something for the scrolls to move
+        m->console.locate(30, 57);
+        m->console.setColour(13);
+    }
+    whole.console.printText(text, End::NextZone);
+    for (char ch : text) single.console.printText(std::string(1, ch), End::Stay);
+    single.console.printText("", End::NextZone);
+    EXPECT_EQ(whole.console.row(), single.console.row());
+    EXPECT_EQ(whole.console.column(), single.console.column());
+    EXPECT_EQ(0, std::memcmp(whole.console.surface(), single.console.surface(), std::size_t(kW) * kH));
+}

@@ -1,5 +1,6 @@
 // The map screen as the player sees it: text read back from the pixels of the
 // headless screen, and pixel checks of the map, the cursor and the flags.
+#include "console/numbers.h"
 #include "flow/flow.h"
 #include "resolution/economy.h"
 #include "support/runner.h"
@@ -269,6 +270,79 @@ TEST_F(MapScreen, MapCursorRingEyeAndFlags) {
     EXPECT_EQ(pixel(639, 390), 7);
     EXPECT_EQ(pixel(500, 380), 7);
     EXPECT_EQ(pixel(500, 404), 7);
+}
+
+// The map is put row by row; drawn cell by cell, frame, terrain, flag box
+// and flag, it must look exactly the same: every pixel of the map's square
+// and a border around it, over a patterned surface.
+void drawMapCellByCell(Game& g) {
+    Console& con = g.console;
+    const GameState& s = g.state;
+    for (int row = 1; row <= kMapSize; ++row) {
+        for (int column = 1; column <= kMapSize; ++column) {
+            const Territory& cell = s.cell(row, column);
+            const int x = 20 * column;
+            const int y = 20 * row;
+            con.drawLine(x + 130, y + 80, x + 150, y + 100, 0, Shape::Box);
+            const int terrain = toInt16(double(s.terrain[static_cast<std::size_t>(cell.terrain)].colour));
+            con.drawLine(x + 131, y + 81, x + 149, y + 99, terrain, Shape::FilledBox);
+            if (cell.owner != 0) {
+                con.drawLine(x + 145, y + 95, x + 150, y + 100, 0, Shape::Box);
+                const int flag = s.empireColour[static_cast<std::size_t>(cell.owner)];
+                con.drawLine(x + 146, y + 96, x + 150, y + 100, flag, Shape::FilledBox);
+            }
+        }
+    }
+}
+
+TEST(MapDrawing, RowByRowLooksLikeCellByCell) {
+    struct Case {
+        const char* name;
+        void (*setUp)(GameState&);
+    };
+    const Case cases[] = {
+        {"all sea, no owners", [](GameState&) {}},
+        {"every cell owned, the edges too",
+         [](GameState& s) {
+             for (int r = 1; r <= kMapSize; ++r)
+                 for (int c = 1; c <= kMapSize; ++c) own(s, r, c, 1 + (r * 3 + c) % 3, 1 + (r + c) % 2);
+         }},
+        {"the corners and a few cells",
+         [](GameState& s) {
+             own(s, 1, 1, 1);
+             own(s, 1, kMapSize, 2, fixture::kHills);
+             own(s, kMapSize, 1, 3);
+             own(s, kMapSize, kMapSize, 1, fixture::kHills);
+             own(s, 8, 8, 2);
+             own(s, kMapSize, 7, 3);
+             own(s, 7, kMapSize, 3);
+         }},
+        {"colours past 15 and below 0, a rounded terrain colour",
+         [](GameState& s) {
+             s.terrain[fixture::kHills].colour = 21.5f;
+             s.terrain[0].colour = -3;
+             s.empireColour[2] = 17;
+             s.empireColour[3] = -2;
+             ownBlock(s, 10, 10, kMapSize, kMapSize, 2, fixture::kHills);
+             ownBlock(s, 2, 2, 4, 4, 3);
+         }},
+    };
+    for (const Case& t : cases) {
+        testsupport::TestMachine rows, cells;
+        for (testsupport::TestMachine* m : {&rows, &cells})
+            for (int y = 90; y <= 410; ++y)
+                for (int x = 140; x <= 460; ++x) m->console.plot(x, y, (x * 5 + y * 3) % 16);
+        Game byRows{rows.console};
+        byRows.state = fixture::makeState(3);
+        t.setUp(byRows.state);
+        Game byCells{cells.console};
+        byCells.state = byRows.state;
+        drawMap(byRows);
+        drawMapCellByCell(byCells);
+        for (int y = 90; y <= 410; ++y)
+            for (int x = 140; x <= 460; ++x)
+                ASSERT_EQ(rows.console.pixel(x, y), cells.console.pixel(x, y)) << t.name << " at " << x << "," << y;
+    }
 }
 
 }  // namespace
