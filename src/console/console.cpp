@@ -252,12 +252,8 @@ void Console::fillOnSurface(int left, int top, int right, int bottom, std::uint8
     }
     const std::uint64_t word = 0x0101010101010101ull * colour;
     if (n == 1) {
-        for (; end - p >= 4 * kWidth; p += 4 * kWidth) {
-            p[0] = colour;
-            p[kWidth] = colour;
-            p[2 * kWidth] = colour;
-            p[3 * kWidth] = colour;
-        }
+        for (; end - p >= 8 * kWidth; p += 8 * kWidth)
+            for (int r = 0; r < 8; ++r) p[r * kWidth] = colour;
         for (; p < end; p += kWidth) *p = colour;
     } else if (n < 4) {
         const auto word16 = static_cast<std::uint16_t>(word);

@@ -4,6 +4,7 @@
 #include "console/textfile.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -17,10 +18,14 @@ const char* const kCredit1 = "A new port by the Vardanex team";
 const char* const kCredit2 = "Written in C++20 and SDL2";
 const char* const kCredit3 = "Press h on the map: help";
 
-std::string headerLine(const std::string& left, const std::string& credit, int creditColumn) {
-    std::string line = left;
+std::string headerLine(std::string_view left, std::string_view credit, int creditColumn) {
+    // Drawn with every redraw of a screen: one allocation.
+    std::string line;
+    line.reserve(static_cast<std::size_t>(creditColumn - 1) + credit.size());
+    line.append(left);
     line.resize(static_cast<std::size_t>(creditColumn - 1), ' ');
-    return line + credit;
+    line.append(credit);
+    return line;
 }
 
 }  // namespace
