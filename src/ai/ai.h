@@ -89,6 +89,10 @@ struct AiTurn {
 // past end of file"; a name with a directory in it: "Bad file name" — each a
 // FatalError naming the file.
 AiProfile loadAiProfile(const std::string& fileName);
+// The same, remembering the file's text and numbers in `memory`: the file is
+// still read every time (and fails the same way), but a text equal to the one
+// remembered is not converted again.
+AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory);
 
 // The computer player's turn for the current empire (the caller runs
 // resolveTurn() and endTurn() after it).

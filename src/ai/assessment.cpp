@@ -18,7 +18,7 @@ void playComputerTurn(Game& game) {
     }
     // Read afresh every turn: a profile edited during play takes effect at the
     // empire's next turn.
-    const AiProfile profile = loadAiProfile(s.emp(cur).controller);
+    const AiProfile profile = loadAiProfile(s.emp(cur).controller, game.profiles[ix(cur)]);
     recountAggregates(s);
     assignProfessions(s);
     searchTaxRate(s, profile);

@@ -4,39 +4,76 @@
 #include "console/fatal.h"
 #include "console/textfile.h"
 
-AiProfile loadAiProfile(const std::string& fileName) {
+#include <cstddef>
+
+namespace {
+
+// Visits the fields of a profile in file order.
+template <typename F>
+void eachField(AiProfile& p, F&& f) {
+    f(p.foodWeight);
+    f(p.resourceWeight);
+    f(p.lostLandWeight);
+    f(p.indirectRelationWeight);
+    f(p.attackCostScale);
+    f(p.attackCostSpread);
+    f(p.distrustWeight);
+    f(p.overseasPenalty);
+    f(p.hostilityTrust);
+    f(p.tradeProposalRate);
+    f(p.friendshipProposalRate);
+    f(p.allianceProposalRate);
+    f(p.moraleFloorFactor);
+    f(p.minimumTaxRate);
+    for (int level = 1; level <= 5; ++level) f(p.threatWeight[static_cast<std::size_t>(level)]);
+    f(p.warBudgetShare);
+    f(p.peaceBudgetShare);
+    f(p.developmentChance);
+    f(p.churchShare);
+    f(p.millShare);
+    f(p.shipShare);
+    f(p.universityChance);
+    for (int s = 1; s <= kScienceFields; ++s) f(p.researchShare[static_cast<std::size_t>(s)]);
+    f(p.navalReluctance);
+    f(p.upkeepHorizon);
+    f(p.dominanceOverOwn);
+    f(p.dominanceOverAverage);
+}
+
+TextFile openProfile(const std::string& fileName) {
     // The name comes from a scenario file: it may only name a file beside the
     // program, never reach into another directory.
     if (!isPlainFileName(fileName)) throw FatalError("Bad file name", fileName);
-    TextFile file = TextFile::openRead(fileName);
+    return TextFile::openRead(fileName);
+}
+
+AiProfile readProfile(TextFile& file) {
     AiProfile p;
-    auto next = [&file](float& field) { field = file.readSingle(); };
-    next(p.foodWeight);
-    next(p.resourceWeight);
-    next(p.lostLandWeight);
-    next(p.indirectRelationWeight);
-    next(p.attackCostScale);
-    next(p.attackCostSpread);
-    next(p.distrustWeight);
-    next(p.overseasPenalty);
-    next(p.hostilityTrust);
-    next(p.tradeProposalRate);
-    next(p.friendshipProposalRate);
-    next(p.allianceProposalRate);
-    next(p.moraleFloorFactor);
-    next(p.minimumTaxRate);
-    for (int level = 1; level <= 5; ++level) next(p.threatWeight[static_cast<std::size_t>(level)]);
-    next(p.warBudgetShare);
-    next(p.peaceBudgetShare);
-    next(p.developmentChance);
-    next(p.churchShare);
-    next(p.millShare);
-    next(p.shipShare);
-    next(p.universityChance);
-    for (int s = 1; s <= kScienceFields; ++s) next(p.researchShare[static_cast<std::size_t>(s)]);
-    next(p.navalReluctance);
-    next(p.upkeepHorizon);
-    next(p.dominanceOverOwn);
-    next(p.dominanceOverAverage);
-    return p;  // the file closes here; anything after the 36th number is never read
+    eachField(p, [&file](float& field) { field = file.readSingle(); });
+    return p;  // anything after the 36th number is never read
+}
+
+}  // namespace
+
+AiProfile loadAiProfile(const std::string& fileName) {
+    TextFile file = openProfile(fileName);
+    return readProfile(file);
+}
+
+AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory) {
+    TextFile file = openProfile(fileName);
+    AiProfile p;
+    if (memory.known && file.text() == memory.text) {
+        // The same text reads as the same numbers.
+        std::size_t k = 0;
+        eachField(p, [&](float& field) { field = memory.numbers[k++]; });
+        return p;
+    }
+    // A bad text throws here and leaves the memory of the last good one.
+    p = readProfile(file);
+    std::size_t k = 0;
+    eachField(p, [&](float& field) { memory.numbers[k++] = field; });
+    memory.text = file.text();
+    memory.known = true;
+    return p;
 }

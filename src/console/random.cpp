@@ -11,7 +11,3 @@ void Random::seed(std::uint32_t value) {
     draws_ = 0;
 }
 
-float Random::randomUnit() {
-    ++draws_;
-    return static_cast<float>(gen_() >> 8) * 0x1p-24f;
-}

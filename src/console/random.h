@@ -9,8 +9,12 @@ public:
     // seed = uint32_t(int64_t(clockSeconds * 1000)): the same clock, the same game.
     void seedFromClock(double clockSeconds);
     void seed(std::uint32_t value);
-    // The next draw: (gen() >> 8) * 2^-24, a single in [0, 1).
-    float randomUnit();
+    // The next draw: (gen() >> 8) * 2^-24, a single in [0, 1). Defined here:
+    // a computer turn takes hundreds of draws, each worth no more than a call.
+    float randomUnit() {
+        ++draws_;
+        return static_cast<float>(gen_() >> 8) * 0x1p-24f;
+    }
     std::uint64_t drawCount() const { return draws_; }
 
 private:

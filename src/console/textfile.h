@@ -53,6 +53,9 @@ public:
     // reads it (readNumber() converts this text like VAL).
     std::string readNumberText() { return readField(); }
     const std::string& name() const { return name_; }
+    // Everything a reader opened with openRead() can read (what comes before a
+    // DOS end-of-file mark): two files with the same text read the same.
+    const std::string& text() const { return data_; }
     // Ends the program with `text` naming this file and the last value read
     // ("default.scn: value 212").
     [[noreturn]] void failAtValue(const std::string& text) const;

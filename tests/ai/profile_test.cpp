@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +125,52 @@ TEST_F(ProfileFiles, EachTurnReadsTheFileAfresh) {
     EXPECT_EQ(loadAiProfile("live.ai").foodWeight, 1.5f);
     write("live.ai", "9\n" + numbers(35, "\n"));
     EXPECT_EQ(loadAiProfile("live.ai").foodWeight, 9.0f);
+}
+
+TEST_F(ProfileFiles, RememberedTextReadsLikeAFreshFileAtEveryStep) {
+    // One empire's file as a modder edits it between turns: each read with the
+    // memory must give what a read without it gives, numbers or error.
+    const std::string good = numbers(36, "\r\n");
+    const std::string edited = "9\r\n" + numbers(35, "\r\n");
+    struct Step {
+        const char* what;
+        bool present;  // false: the file is removed
+        std::string content;
+    } steps[] = {
+        {"first read", true, good},
+        {"unchanged", true, good},
+        {"edited", true, edited},
+        {"cut short", true, numbers(35, "\r\n")},
+        {"removed", false, ""},
+        {"back to the first", true, good},
+        {"same numbers, other layout", true, numbers(36, ",")},
+        {"emptied", true, ""},
+        {"edited again", true, edited},
+    };
+    RememberedProfile memory;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.present) {
+            write("live.ai", step.content);
+        } else {
+            fs::remove("live.ai");
+        }
+        std::string freshError;
+        AiProfile fresh;
+        try {
+            fresh = loadAiProfile("live.ai");
+        } catch (const FatalError& e) {
+            freshError = e.text + "|" + e.fileLine();
+        }
+        try {
+            const AiProfile p = loadAiProfile("live.ai", memory);
+            EXPECT_EQ(freshError, "");
+            EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.text + "|" + e.fileLine(), freshError);
+            EXPECT_NE(freshError, "");
+        }
+    }
 }
 
 }  // namespace

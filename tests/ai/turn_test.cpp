@@ -52,6 +52,47 @@ TEST_F(ComputerTurn, MissingOrShortProfileStopsBeforeAnythingChanges) {
     }
 }
 
+TEST_F(ComputerTurn, AProfileEditedBetweenTurnsTakesEffectAndABrokenOneStillStops) {
+    // A morale floor no rate can pass: the tax rate is the profile's minimum,
+    // so every turn shows which text it played by.
+    auto profileWithMinimumTax = [](const std::string& rate) {
+        std::string text;
+        for (int i = 1; i <= 36; ++i) text += (i == 13 ? "50" : i == 14 ? rate : ".2") + std::string("\r\n");
+        return text;
+    };
+    struct Turn {
+        const char* what;
+        std::string text;
+        float taxRate;  // 0: the turn must stop with `error`
+        const char* error;
+    } turns[] = {
+        {"first", profileWithMinimumTax(".07"), 0.07f, ""},
+        {"unchanged", profileWithMinimumTax(".07"), 0.07f, ""},
+        {"edited", profileWithMinimumTax(".11"), 0.11f, ""},
+        {"cut short", "1\r\n2\r\n", 0, "Input past end of file"},
+        {"mended", profileWithMinimumTax(".11"), 0.11f, ""},
+        {"back", profileWithMinimumTax(".07"), 0.07f, ""},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.what);
+        dir.write("default.ai", turn.text);
+        s.emp(1).taxRate = 0.33f;
+        if (turn.taxRate == 0) {
+            try {
+                playComputerTurn(game);
+                ADD_FAILURE() << "no error";
+            } catch (const FatalError& e) {
+                EXPECT_EQ(e.text, turn.error);
+                EXPECT_NE(e.fileLine().find("default.ai"), std::string::npos) << e.fileLine();
+            }
+            EXPECT_EQ(s.emp(1).taxRate, 0.33f);
+        } else {
+            playComputerTurn(game);
+            EXPECT_EQ(s.emp(1).taxRate, turn.taxRate);
+        }
+    }
+}
+
 TEST_F(ComputerTurn, LandingIsReportedWhileAHumanPlaysAndWaitsForAKey) {
     own(5, 5, 2);
     recountAggregates(s);
