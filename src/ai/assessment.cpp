@@ -5,6 +5,10 @@
 
 #include "resolution/economy.h"
 
+#include <array>
+#include <cstddef>
+#include <tuple>
+
 using aidetail::ix;
 using aidetail::quotient;
 using aidetail::relation;
@@ -77,13 +81,18 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
         s.attitude[ix(cur)][ix(e)] = 0;
     }
     t.homeValue = 0;
+    // A cell's worth depends on its terrain only: worked out once per terrain.
+    std::array<float, std::tuple_size_v<decltype(s.terrain)>> terrainValue{};
+    for (std::size_t k = 0; k < terrainValue.size(); ++k) {
+        const TerrainType& ter = s.terrain[k];
+        terrainValue[k] = float(double(ter.food) * double(p.foodWeight) +
+                                double(ter.resources) * double(p.resourceWeight));
+    }
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& cell = s.cell(r, c);
-            const TerrainType& ter = aidetail::terrainOf(s, r, c);
             const int o = cell.owner;
-            const float v = float(double(ter.food) * double(p.foodWeight) +
-                                  double(ter.resources) * double(p.resourceWeight));
+            const float v = terrainValue[ix(cell.terrain)];
             t.landValue[ix(o)] = float(double(t.landValue[ix(o)]) + double(v));
             if (cell.originalOwner == cur) {
                 t.homeValue = float(double(t.homeValue) + double(v));

@@ -86,6 +86,10 @@ void moveArmies(GameState& s, AiTurn& t) {
                 t.neediestValue = t.need(r, c);
                 t.neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
             }
+            // Most cells have nothing to spare: without an army, or with a
+            // need of 0 (every cell the empire does not own), the surplus
+            // below is under 1 whatever the defence, and nothing moves.
+            if (cell.army < 1 || t.need(r, c) == 0) continue;
             float bestNeighbourNeed = 1;
             int bestDirection = 0;
             bool coastal = false;
@@ -94,7 +98,6 @@ void moveArmies(GameState& s, AiTurn& t) {
             int attackDirection = 0;
             int frontDirection = 0;
             const double m = defenceMultiplier(s, r, c);
-            // Not owned: need 0, so surplus -1 and nothing below moves.
             float surplus = float(std::floor(-double(t.need(r, c)) / m) - 1);
             if (cell.army < surplus) surplus = cell.army;
             if (surplus >= 1) {

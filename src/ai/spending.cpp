@@ -171,9 +171,12 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
     for (int row = 1; row <= kMapSize; ++row) {
         for (int c = 1; c <= kMapSize; ++c) {
             Territory& cell = s.cell(row, c);
+            // What a fort and an army would each bring, weighed only on the
+            // cells that could take a fort.
+            if (cell.owner != cur || !(t.need(row, c) > 0) || t.budget < price.fortPrice) continue;
             const float a = float(quotient(cell.army, fortCost) * 3000);
             const float b = float(quotient(cell.forts * 3000.0 + 10000, armyCost));
-            if (a > b && cell.owner == cur && t.need(row, c) > 0 && t.budget >= price.fortPrice) {
+            if (a > b) {
                 const double added = buy(cell.forts, 1);
                 pay(me.gold, added * double(price.fortPrice));
                 pay(t.budget, added * double(price.fortPrice));
