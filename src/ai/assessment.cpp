@@ -101,20 +101,15 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
         }
     }
 
-    // Balance of power. The sums other than i's own balance do not depend on
-    // i; what the last candidate left in them is what the later steps use.
+    // Balance of power. The sums other than i's own balance and its judgement
+    // by third parties do not depend on i: summed once, in the same order,
+    // they hold what every candidate's pass would have left in them (no
+    // candidate, no pass: they stay as they were).
     t.strongestValue = 0;
     t.strongestEmpire = 0;
     float total = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (t.landValue[ix(i)] > t.strongestValue) {
-            t.strongestValue = t.landValue[ix(i)];
-            t.strongestEmpire = static_cast<std::int16_t>(i);
-        }
-        float indirect = 0;
-        float ownBalance = 0;
-        float balance = 0;
-        total = 0;
+    float ownBalance = 0;
+    if (n >= 1) {
         t.enemyValue = 0;
         t.tradeBlocValue = t.landValue[ix(cur)];
         t.friendBlocValue = t.landValue[ix(cur)];
@@ -122,15 +117,8 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
         for (int j = 1; j <= n; ++j) {
             const double lv = t.landValue[ix(j)];
             const int rcj = relation(s, cur, j);
-            if (j != cur && j != i) {
-                const int product = (rcj - 3) * (relation(s, j, i) - 3);
-                indirect = float(double(indirect) + product / 2.0 + 3);
-            }
             if (rcj == alliance) ownBalance = float(ownBalance + lv);
             if (rcj == war) ownBalance = float(ownBalance - lv);
-            const int rij = relation(s, i, j);
-            if (rij == alliance) balance = float(balance + lv);
-            if (rij == war) balance = float(balance - lv);
             total = float(total + lv);
             switch (rcj) {
                 case war: t.enemyValue = float(t.enemyValue + lv); break;
@@ -139,6 +127,24 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
                 case alliance: t.allianceBlocValue = float(t.allianceBlocValue + lv); break;
                 default: break;
             }
+        }
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (t.landValue[ix(i)] > t.strongestValue) {
+            t.strongestValue = t.landValue[ix(i)];
+            t.strongestEmpire = static_cast<std::int16_t>(i);
+        }
+        float indirect = 0;
+        float balance = 0;
+        for (int j = 1; j <= n; ++j) {
+            const double lv = t.landValue[ix(j)];
+            if (j != cur && j != i) {
+                const int product = (relation(s, cur, j) - 3) * (relation(s, j, i) - 3);
+                indirect = float(double(indirect) + product / 2.0 + 3);
+            }
+            const int rij = relation(s, i, j);
+            if (rij == alliance) balance = float(balance + lv);
+            if (rij == war) balance = float(balance - lv);
         }
         // With fewer than three empires alive there is no third party to judge
         // by (and with two empires no division is made at all).

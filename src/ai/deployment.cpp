@@ -5,7 +5,9 @@
 
 #include "console/numbers.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 using aidetail::forNeighbours;
 using aidetail::ix;
@@ -25,15 +27,24 @@ void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
     float landingDraw = 0;
     t.universitySite = Site{};
     t.landingSite = Site{};
+    // What each owner's land is to this empire, settled once per owner
+    // rather than once per cell: its own, an enemy's at war, or neither.
+    enum class Land : std::uint8_t { neither, own, enemy };
+    std::array<Land, kMaxEmpires + 1> landOf{};
+    for (int o = 0; o <= kMaxEmpires; ++o) {
+        landOf[ix(o)] = o == cur                               ? Land::own
+                        : o != 0 && relation(s, o, cur) == war ? Land::enemy
+                                                               : Land::neither;
+    }
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& cell = s.cell(r, c);
-            const TerrainType& ter = aidetail::terrainOf(s, r, c);
-            if (cell.owner == cur && cell.originalOwner == cur && ter.resources > cell.mills)
-                t.millsComplete = 0;
             t.need(r, c) = 0;
-            bool coastal = false;
-            if (cell.owner == cur) {
+            const Land land = landOf[ix(cell.owner)];
+            if (land == Land::own) {
+                const TerrainType& ter = aidetail::terrainOf(s, r, c);
+                if (cell.originalOwner == cur && ter.resources > cell.mills) t.millsComplete = 0;
+                bool coastal = false;
                 float need = 0;
                 if (cell.originalOwner != cur) {
                     // Occupied land must be held against a rising of its people.
@@ -59,7 +70,7 @@ void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
                 });
                 if (coastal) need = float(double(need) + t.seaThreat);
                 t.need(r, c) = need;
-            } else if (cell.owner != 0 && relation(s, cell.owner, cur) == war) {
+            } else if (land == Land::enemy) {
                 // A draw for every neighbour, sea or not: the chance of a coast
                 // cell grows with its number of sea neighbours.
                 forNeighbours(r, c, [&](int nr, int nc, int) {

@@ -6,7 +6,9 @@
 #include "console/numbers.h"
 #include "resolution/economy.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 using aidetail::ix;
@@ -41,6 +43,24 @@ bool fleetWanted(const GameState& s, const AiProfile& p, const Empire& me) {
     return me.navalShare < double(0.6f) &&
            (me.ships < (1 - double(p.navalReluctance)) * 10 * me.soldiers ||
             me.navalShare < quotient(1, s.livingEmpires));
+}
+
+// The cells an empire owns, in map order. Spending never changes an owner, so
+// one look over the map serves all the passes that buy on own land.
+struct OwnCells {
+    std::array<Site, std::size_t(kMapSize) * kMapSize> sites;
+    std::size_t count = 0;
+    const Site* begin() const { return sites.data(); }
+    const Site* end() const { return sites.data() + count; }
+};
+
+OwnCells ownCellsOf(const GameState& s, int empire) {
+    OwnCells own;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c)
+            if (s.cell(r, c).owner == empire)
+                own.sites[own.count++] = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
+    return own;
 }
 
 // U: universities per head raise what research brings.
@@ -168,19 +188,18 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
 
     const double fortCost = horizon * double(price.fortUpkeep) + double(price.fortPrice);
     const double armyCost = horizon * double(price.armyUpkeep) + double(price.armyPrice);
-    for (int row = 1; row <= kMapSize; ++row) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& cell = s.cell(row, c);
-            // What a fort and an army would each bring, weighed only on the
-            // cells that could take a fort.
-            if (cell.owner != cur || !(t.need(row, c) > 0) || t.budget < price.fortPrice) continue;
-            const float a = float(quotient(cell.army, fortCost) * 3000);
-            const float b = float(quotient(cell.forts * 3000.0 + 10000, armyCost));
-            if (a > b) {
-                const double added = buy(cell.forts, 1);
-                pay(me.gold, added * double(price.fortPrice));
-                pay(t.budget, added * double(price.fortPrice));
-            }
+    const OwnCells own = ownCellsOf(s, cur);
+    for (const Site& site : own) {
+        Territory& cell = s.cell(site.row, site.column);
+        // What a fort and an army would each bring, weighed only on the cells
+        // that could take a fort.
+        if (!(t.need(site.row, site.column) > 0) || t.budget < price.fortPrice) continue;
+        const float a = float(quotient(cell.army, fortCost) * 3000);
+        const float b = float(quotient(cell.forts * 3000.0 + 10000, armyCost));
+        if (a > b) {
+            const double added = buy(cell.forts, 1);
+            pay(me.gold, added * double(price.fortPrice));
+            pay(t.budget, added * double(price.fortPrice));
         }
     }
 
@@ -201,20 +220,14 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
         if (free < n) n = float(free);
         raise(s.cell(t.neediestSite.row, t.neediestSite.column), n);
     }
-    for (int row = 1; row <= kMapSize; ++row) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& cell = s.cell(row, c);
-            if (cell.owner == cur && t.need(row, c) > 0 && t.budget >= price.armyPrice) raise(cell, unitsFor());
-        }
+    for (const Site& site : own) {
+        if (t.need(site.row, site.column) > 0 && t.budget >= price.armyPrice)
+            raise(s.cell(site.row, site.column), unitsFor());
     }
-    for (int row = 1; row <= kMapSize; ++row) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& cell = s.cell(row, c);
-            if (cell.owner == cur && t.budget >= price.armyPrice) {
-                const float n = float(
-                    std::floor(quotient(t.budget, double(price.armyPrice) * me.landCount)) + 1);
-                raise(cell, n);
-            }
+    for (const Site& site : own) {
+        if (t.budget >= price.armyPrice) {
+            const float n = float(std::floor(quotient(t.budget, double(price.armyPrice) * me.landCount)) + 1);
+            raise(s.cell(site.row, site.column), n);
         }
     }
 }
@@ -227,37 +240,37 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
     std::int32_t churchBudget = toInt32(double(me.gold) * p.churchShare);
     std::int32_t millBudget = toInt32(double(me.gold) * p.millShare);
     const std::int32_t shipBudget = toInt32(double(me.gold) * p.shipShare);
+    const OwnCells own = ownCellsOf(s, cur);
     int pass = 0;
     do {
-        for (int r = 1; r <= kMapSize; ++r) {
-            for (int c = 1; c <= kMapSize; ++c) {
-                Territory& cell = s.cell(r, c);
-                if (cell.owner != cur) continue;
-                const bool original = cell.originalOwner == cur;
-                // While the home land still has room for mills, only home land
-                // gets them.
-                if (((t.millsComplete == 0 && original) || t.millsComplete == 1) &&
-                    cell.mills < aidetail::terrainOf(s, r, c).resources && millBudget >= price.millPrice) {
-                    const double added = buy(cell.mills, 1);
-                    pay(millBudget, added * double(price.millPrice));
-                    pay(me.gold, added * double(price.millPrice));
-                }
-                float x = float(double(me.trust) / 2 + double(0.5f));
-                if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
-                if (!original) x = float(x - double(0.1f));
-                if (x < 0) x = 0;
-                float chance;
-                if (original) {
-                    chance = float((1 - double(cell.morale)) * 2);
-                } else {
-                    chance = double(cell.morale) + double(0.005f) < x ? 1.0f : 0.0f;
-                }
-                const float d = game.randomUnit();
-                if (d < chance && churchBudget >= price.churchPrice) {
-                    const double added = buy(cell.churches, 1);
-                    pay(churchBudget, added * double(price.churchPrice));
-                    pay(me.gold, added * double(price.churchPrice));
-                }
+        for (const Site& site : own) {
+            const int r = site.row;
+            const int c = site.column;
+            Territory& cell = s.cell(r, c);
+            const bool original = cell.originalOwner == cur;
+            // While the home land still has room for mills, only home land
+            // gets them.
+            if (((t.millsComplete == 0 && original) || t.millsComplete == 1) &&
+                cell.mills < aidetail::terrainOf(s, r, c).resources && millBudget >= price.millPrice) {
+                const double added = buy(cell.mills, 1);
+                pay(millBudget, added * double(price.millPrice));
+                pay(me.gold, added * double(price.millPrice));
+            }
+            float x = float(double(me.trust) / 2 + double(0.5f));
+            if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
+            if (!original) x = float(x - double(0.1f));
+            if (x < 0) x = 0;
+            float chance;
+            if (original) {
+                chance = float((1 - double(cell.morale)) * 2);
+            } else {
+                chance = double(cell.morale) + double(0.005f) < x ? 1.0f : 0.0f;
+            }
+            const float d = game.randomUnit();
+            if (d < chance && churchBudget >= price.churchPrice) {
+                const double added = buy(cell.churches, 1);
+                pay(churchBudget, added * double(price.churchPrice));
+                pay(me.gold, added * double(price.churchPrice));
             }
         }
         ++pass;
