@@ -92,15 +92,17 @@ void moveArmies(GameState& s, AiTurn& t) {
     t.neediestSite = Site{};
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
+            // Most cells need nothing and have nothing to spare: with a need
+            // of 0 (every cell the empire does not own) or without an army,
+            // the surplus below is under 1 whatever the defence, and nothing
+            // moves. A need of 0 is never the neediest (that one is above 0).
+            if (t.need(r, c) == 0) continue;
             Territory& cell = s.cell(r, c);
             if (cell.owner == cur && t.need(r, c) > t.neediestValue) {
                 t.neediestValue = t.need(r, c);
                 t.neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
             }
-            // Most cells have nothing to spare: without an army, or with a
-            // need of 0 (every cell the empire does not own), the surplus
-            // below is under 1 whatever the defence, and nothing moves.
-            if (cell.army < 1 || t.need(r, c) == 0) continue;
+            if (cell.army < 1) continue;
             float bestNeighbourNeed = 1;
             int bestDirection = 0;
             bool coastal = false;
