@@ -10,7 +10,7 @@ namespace {
 
 // Visits the fields of a profile in file order.
 template <typename F>
-void eachField(AiProfile& p, F&& f) {
+constexpr void eachField(AiProfile& p, F&& f) {
     f(p.foodWeight);
     f(p.resourceWeight);
     f(p.lostLandWeight);
@@ -39,6 +39,15 @@ void eachField(AiProfile& p, F&& f) {
     f(p.dominanceOverOwn);
     f(p.dominanceOverAverage);
 }
+
+constexpr int fieldCount() {
+    AiProfile p;
+    int n = 0;
+    eachField(p, [&n](float&) { ++n; });
+    return n;
+}
+// The remembered numbers hold exactly the fields of a profile.
+static_assert(fieldCount() == RememberedProfile::kNumbers);
 
 TextFile openProfile(const std::string& fileName) {
     // The name comes from a scenario file: it may only name a file beside the
