@@ -298,38 +298,74 @@ void updateDetailsVisible(GameState& s) {
 }
 
 void computeFrontDistance(GameState& s) {
+    // Worked on a compact copy framed by cells off the map. Each owner's
+    // limit from a neighbour's owner is looked up in a table; the frame's
+    // limits never lower anything.
+    constexpr int kFramed = kMapSize + 2;
+    constexpr std::size_t kOffMap = kMaxEmpires + 1;
+    std::array<std::size_t, kFramed * kFramed> owner;
+    owner.fill(kOffMap);
+    unsigned owners = 0;  // a bit for each owner on the map
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const auto o = std::size_t(s.cell(r, c).owner);
+            owner[std::size_t(r * kFramed + c)] = o;
+            owners |= 1u << o;
+        }
+
     // Seeds: a war front 0, a coast or a neutral neighbour 1, a trade partner
     // 2, a friend 3, an ally 4; the sea itself 0.
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            const int o = s.cell(r, c).owner;
-            int d = o != 0 ? 99 : 0;
-            auto seed = [&](int nr, int nc) {
-                const int n = s.cell(nr, nc).owner;
-                if (n == 0 && d > 1) d = 1;
-                if (n != 0 && o != 0) {
-                    const int limit = s.relation[static_cast<std::size_t>(n)][static_cast<std::size_t>(o)] - 1;
-                    if (d > limit) d = limit;
-                }
-            };
-            if (r > 1) seed(r - 1, c);
-            if (r < kMapSize) seed(r + 1, c);
-            if (c > 1) seed(r, c - 1);
-            if (c < kMapSize) seed(r, c + 1);
-            s.cell(r, c).frontDistance = static_cast<std::int16_t>(d);
+    std::array<std::array<int, kOffMap + 1>, kMaxEmpires + 1> limit;
+    bool smallLimits = true;  // every limit between owners on the map 0..9
+    for (std::size_t o = 0; o <= kMaxEmpires; ++o) {
+        limit[o][0] = 1;
+        for (std::size_t n = 1; n <= kMaxEmpires; ++n) {
+            limit[o][n] = o != 0 ? s.relation[n][o] - 1 : 99;
+            if (o != 0 && (owners >> o & 1u) != 0 && (owners >> n & 1u) != 0)
+                smallLimits = smallLimits && limit[o][n] >= 0 && limit[o][n] <= 9;
         }
+        limit[o][kOffMap] = 99;
     }
-    // Nine sweeps in place: a change is seen by the cells after it in the
-    // same sweep, so distances run further down and right than up and left.
-    // Done on a compact copy framed by cells too far to ever be the shorter
-    // way (the map's edge); a sweep that changes nothing ends the sweeps, as
-    // every later one would change nothing either.
-    constexpr int kFramed = kMapSize + 2;
+    auto seed = [&](std::size_t i) {
+        const auto& lim = limit[owner[i]];
+        int d = owner[i] != 0 ? 99 : 0;
+        d = std::min(d, lim[owner[i - kFramed]]);
+        d = std::min(d, lim[owner[i + kFramed]]);
+        d = std::min(d, lim[owner[i - 1]]);
+        d = std::min(d, lim[owner[i + 1]]);
+        return int(static_cast<std::int16_t>(d));  // as the map's 16-bit field holds it
+    };
     constexpr int kEdge = 30000;
     std::array<int, kFramed * kFramed> grid;
     grid.fill(kEdge);
+
+    if (smallLimits) {
+        // Every seed is then 0..9 (a land cell has a neighbour on the map),
+        // and the nine sweeps below always arrive at each cell's least seed
+        // plus steps from it: a seed lowers only cells fewer than 9 steps
+        // away, and each sweep carries a value at least one step up or left
+        // and any number down or right. Two passes give exactly that: from
+        // above and the left (with the seeds), then from below and the right.
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c) {
+                const std::size_t i = std::size_t(r * kFramed + c);
+                grid[i] = std::min({seed(i), grid[i - kFramed] + 1, grid[i - 1] + 1});
+            }
+        for (int r = kMapSize; r >= 1; --r)
+            for (int c = kMapSize; c >= 1; --c) {
+                const std::size_t i = std::size_t(r * kFramed + c);
+                grid[i] = std::min({grid[i], grid[i + kFramed] + 1, grid[i + 1] + 1});
+                s.cell(r, c).frontDistance = static_cast<std::int16_t>(grid[i]);
+            }
+        return;
+    }
+
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) grid[std::size_t(r * kFramed + c)] = s.cell(r, c).frontDistance;
+        for (int c = 1; c <= kMapSize; ++c) grid[std::size_t(r * kFramed + c)] = seed(std::size_t(r * kFramed + c));
+    // Nine sweeps in place: a change is seen by the cells after it in the
+    // same sweep, so distances run further down and right than up and left.
+    // The frame is too far to ever be the shorter way; a sweep that changes
+    // nothing ends the sweeps, as every later one would change nothing either.
     for (int sweep = 1; sweep <= 9; ++sweep) {
         bool changed = false;
         for (int r = 1; r <= kMapSize; ++r) {

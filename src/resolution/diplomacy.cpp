@@ -182,7 +182,7 @@ void liberateAlliedTerritories(Game& g) {
             Territory& cell = s.cell(r, c);
             const int h = cell.owner;
             const int O = cell.originalOwner;
-            if (s.relation[h][O] != 5 || O == h) continue;
+            if (O == h || s.relation[h][O] != 5) continue;
             const float food = s.terrain[std::size_t(cell.terrain)].food;
             Empire& holder = s.emp(h);
             Empire& ally = s.emp(O);

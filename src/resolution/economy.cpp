@@ -30,12 +30,59 @@ void addTo(std::int32_t& field, std::int64_t x) {
     field = static_cast<std::int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
 }
 
+// The counts of every owner's cells, summed whole over the map.
+struct CellSums {
+    using Sums = std::array<std::int32_t, kMaxEmpires + 1>;
+    Sums land{}, forts{}, churches{}, universities{}, mills{}, food{}, soldiers{};
+};
+
+// The food of every terrain as a whole number, when each one is whole and
+// small enough that no sum over the 225 cells comes near the 32-bit limit.
+bool wholeFoodOfTerrains(const GameState& s, std::array<std::int32_t, 10>& food) {
+    constexpr double kLimit = 1 << 20;
+    bool whole = true;
+    for (std::size_t t = 0; t < food.size(); ++t) {
+        const double f = s.terrain[t].food;
+        const bool fits = std::fabs(f) <= kLimit && double(static_cast<std::int32_t>(f)) == f;
+        food[t] = fits ? static_cast<std::int32_t>(f) : 0;
+        whole = whole && fits;
+    }
+    return whole;
+}
+
+// The plain rules, a step per cell in map order, for the counts a file left
+// negative (a saturated sum may then come back down) ...
+void addBuildingsCellByCell(GameState& s) {
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            Empire& e = s.emp(t.owner);
+            if (t.forts != 0) addTo(e.fortCount, t.forts);
+            if (t.churches != 0) addTo(e.churchCount, t.churches);
+            if (t.universities != 0) addTo(e.universityCount, t.universities);
+            if (t.mills != 0) addTo(e.millCount, t.mills);
+        }
+    }
+}
+
+// ... and for food that is not whole: rounded after every addition, so
+// fractional food values of single cells may vanish or grow; the total is
+// not the rounded sum.
+void addFoodCellByCell(GameState& s) {
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            Empire& e = s.emp(t.owner);
+            e.foodCapacity = toInt32(double(e.foodCapacity) + double(s.terrain[static_cast<std::size_t>(t.terrain)].food));
+        }
+    }
+}
+
 }  // namespace
 
 void recountAggregates(GameState& s) {
     const int n = s.empireCount;
     const int cur = s.currentEmpire;
-    int seaCells = 0;
     double totalShips = 0;
     for (int i = 0; i <= n; ++i) {
         Empire& e = s.emp(i);
@@ -51,43 +98,73 @@ void recountAggregates(GameState& s) {
         totalShips += e.ships;
     }
 
-    // Land cells and borders only ever grow by one: counted here and added
-    // (saturating) once at the end, which gives the same as a saturating
-    // step per cell. The other counts may hold anything a file gave, so they
-    // are added cell by cell (adding 0 changes nothing and is skipped).
-    std::array<std::array<std::int64_t, kMaxEmpires + 1>, kMaxEmpires + 1> borders{};
-    std::array<std::int64_t, kMaxEmpires + 1> land{};
+    // One pass over the map sums every count of each owner in plain
+    // integers, then each field takes its sum in one saturating step; the
+    // cells' owners are kept for the borders. Where a file's values could make
+    // that differ from a step per cell, the count is taken again cell by cell.
+    std::array<std::int32_t, 10> wholeFood;
+    const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
+    CellSums sums;
+    std::array<std::size_t, std::size_t(kMapSize * kMapSize)> owners;
+    std::int32_t anyNegative = 0;
     Empire& mover = s.emp(cur);
+    std::size_t k = 0;
     for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
+        for (int c = 1; c <= kMapSize; ++c, ++k) {
             const Territory& t = s.cell(r, c);
-            const int o = t.owner;
-            if (o == 0) ++seaCells;
-            Empire& e = s.emp(o);
-            ++land[static_cast<std::size_t>(o)];
-            if (t.forts != 0) addTo(e.fortCount, t.forts);
-            if (t.churches != 0) addTo(e.churchCount, t.churches);
-            if (t.universities != 0) addTo(e.universityCount, t.universities);
-            if (t.mills != 0) addTo(e.millCount, t.mills);
-            // Rounded after every addition, so fractional food values of
-            // single cells may vanish or grow; the total is not the rounded sum.
-            e.foodCapacity = toInt32(double(e.foodCapacity) + double(s.terrain[static_cast<std::size_t>(t.terrain)].food));
-            if (t.army != 0) addTo(e.soldiers, t.army);
+            const auto o = static_cast<std::size_t>(t.owner);
+            owners[k] = o;
+            ++sums.land[o];
+            sums.forts[o] += t.forts;
+            sums.churches[o] += t.churches;
+            sums.universities[o] += t.universities;
+            sums.mills[o] += t.mills;
+            anyNegative |= t.forts | t.churches | t.universities | t.mills;
+            sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
+            sums.soldiers[o] += t.army;
             // Incoming troops always belong to the empire whose turn it is,
             // whoever owns the cell they are moving into.
             if (t.incomingTroops != 0) addTo(mover.soldiers, t.incomingTroops);
-            auto& row = borders[static_cast<std::size_t>(o)];
-            if (r > 1) ++row[static_cast<std::size_t>(s.cell(r - 1, c).owner)];
-            if (r < kMapSize) ++row[static_cast<std::size_t>(s.cell(r + 1, c).owner)];
-            if (c > 1) ++row[static_cast<std::size_t>(s.cell(r, c - 1).owner)];
-            if (c < kMapSize) ++row[static_cast<std::size_t>(s.cell(r, c + 1).owner)];
         }
     }
+    const bool buildingsAtOnce = anyNegative >= 0;
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
-        if (land[i] != 0) addTo(s.emp(int(i)).landCount, land[i]);
-        for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j)
-            if (borders[i][j] != 0) addTo(s.border[i][j], borders[i][j]);
+        Empire& e = s.emp(int(i));
+        if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+        // A sum of counts none of which is negative saturates as the steps
+        // would: once at the limit, no later step leads back below it.
+        if (buildingsAtOnce) {
+            if (sums.forts[i] != 0) addTo(e.fortCount, sums.forts[i]);
+            if (sums.churches[i] != 0) addTo(e.churchCount, sums.churches[i]);
+            if (sums.universities[i] != 0) addTo(e.universityCount, sums.universities[i]);
+            if (sums.mills[i] != 0) addTo(e.millCount, sums.mills[i]);
+        }
+        // Whole numbers of food add up exactly, so rounding at every cell
+        // leaves them as they are.
+        if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
+        // Garrisons and incoming troops of the whole map stay far inside the
+        // 32-bit range (225 cells of at most 2 * 32768 each), so no step could
+        // saturate and the order of the additions makes no difference.
+        if (sums.soldiers[i] != 0) addTo(e.soldiers, sums.soldiers[i]);
     }
+    if (!buildingsAtOnce) addBuildingsCellByCell(s);
+    if (!foodIsWhole) addFoodCellByCell(s);
+    const std::int32_t seaCells = sums.land[0];
+
+    // Borders: every pair of neighbouring cells, taken once (left and right,
+    // upper and lower), is a border of each of the two owners with the other.
+    // Counted whole and added once: border counts only ever grow by one.
+    std::array<std::array<std::int32_t, kMaxEmpires + 1>, kMaxEmpires + 1> pairs{};
+    constexpr std::size_t kSide = kMapSize;
+    for (std::size_t r = 0; r < kSide; ++r)
+        for (std::size_t c = 0; c + 1 < kSide; ++c) ++pairs[owners[r * kSide + c]][owners[r * kSide + c + 1]];
+    for (std::size_t r = 0; r + 1 < kSide; ++r)
+        for (std::size_t c = 0; c < kSide; ++c) ++pairs[owners[r * kSide + c]][owners[(r + 1) * kSide + c]];
+    for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i)
+        for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j) {
+            const std::int32_t count = pairs[i][j] + pairs[j][i];
+            if (count != 0) addTo(s.border[i][j], count);
+        }
 
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
@@ -157,80 +234,107 @@ namespace {
 // empire, worked out once per empire with the very operations (and order)
 // the cell formula uses, so the result is the same to the last bit.
 struct EmpireMoraleTerms {
+    double taxAndWork;   // (1 - tax * 2) * (1 - unemployed share)
+    double trustFactor;  // trust / 2 + 0.5
+    bool inDebt;
+    double debt;         // gold / (population * 10 + 0.01)
     double population;
     double foodShareDivisor;  // food capacity + 0.001
-    double taxAndWork;        // (1 - tax * 2) * (1 - unemployed share)
-    double trustFactor;       // trust / 2 + 0.5
-    bool inDebt;
-    double debt;              // gold / (population * 10 + 0.01)
+    // By terrain: a cell's local population + 0.001, the divisor of its
+    // church factor. The share of the people a cell holds is in proportion
+    // to its food, so it is the same for all cells of one terrain: worked
+    // out at the first of them (the bits of knownTerrains).
+    std::array<double, 10> churchDivisor;
+    unsigned knownTerrains;
 };
 
 EmpireMoraleTerms moraleTerms(const Empire& e) {
     EmpireMoraleTerms k;
-    k.population = e.population;
+    const double population = e.population;
+    k.population = population;
     k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), k.population + double(0.001f)));
+    k.knownTerrains = 0;
+    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
     k.trustFactor = double(e.trust) / 2 + 0.5;
     k.inDebt = e.gold < 0;
-    k.debt = k.inDebt ? quotient(double(e.gold), k.population * 10 + double(0.01f)) : 0.0;
+    k.debt = k.inDebt ? quotient(double(e.gold), population * 10 + double(0.01f)) : 0.0;
     return k;
 }
 
-// The morale of one owned cell; adds it to its owner's sum.
-void cellMorale(GameState& s, Territory& t, const EmpireMoraleTerms& k) {
-    const int o = t.owner;
-    Empire& e = s.emp(o);
-    const double food = s.terrain[static_cast<std::size_t>(t.terrain)].food;
-    // The cell's share of the people, in proportion to its food. Held
-    // in 32 bits: a large empire's share may well pass 32767.
-    const std::int32_t localPopulation = floorToInt32(quotient(k.population * food, k.foodShareDivisor));
-    float churchFactor = toSingle(quotient(double(t.churches) * 20, double(localPopulation) + double(0.001f)));
-    if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
-
-    float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
-    t.morale = m;
-    // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-    if (k.inDebt) m = toSingle(double(m) + k.debt);
-    if (m > 1) m = 1;
-    if (t.originalOwner != o) m = toSingle(double(m) - double(0.1f));  // occupied land
-    if (m < 0) m = 0;
-    t.morale = m;
-    e.morale = toSingle(double(e.morale) + double(m));
+double churchDivisor(const GameState& s, EmpireMoraleTerms& k, std::size_t terrain) {
+    if ((k.knownTerrains >> terrain & 1u) == 0) {
+        const double food = s.terrain[terrain].food;
+        // Held in 32 bits: a large empire's share may well pass 32767.
+        const std::int32_t localPopulation = floorToInt32(quotient(k.population * food, k.foodShareDivisor));
+        k.churchDivisor[terrain] = double(localPopulation) + double(0.001f);
+        k.knownTerrains |= 1u << terrain;
+    }
+    return k.churchDivisor[terrain];
 }
 
-void averageMorale(Empire& e) {
-    if (e.landCount == 0)
-        e.morale = 1;
-    else
-        e.morale = toSingle(double(e.morale) / e.landCount);
+// The morale of the given cells, all owned by the empire of the terms: stored
+// in each cell and added to the sum, in the order given.
+float addCellMorale(const GameState& s, Territory* const* cells, std::size_t count, EmpireMoraleTerms& k,
+                    float sum) {
+    for (std::size_t i = 0; i < count; ++i) {
+        Territory& t = *cells[i];
+        float churchFactor =
+            toSingle(quotient(double(t.churches) * 20, churchDivisor(s, k, static_cast<std::size_t>(t.terrain))));
+        if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
+
+        float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
+        // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
+        if (k.inDebt) m = toSingle(double(m) + k.debt);
+        if (m > 1) m = 1;
+        if (t.originalOwner != t.owner) m = toSingle(double(m) - double(0.1f));  // occupied land
+        if (m < 0) m = 0;
+        t.morale = m;
+        sum = toSingle(double(sum) + double(m));
+    }
+    return sum;
 }
+
+// The mean over the cells, from their sum.
+float averageMorale(const Empire& e, float sum) {
+    return e.landCount == 0 ? 1.0f : toSingle(double(sum) / e.landCount);
+}
+
+using CellList = std::array<Territory*, std::size_t(kMapSize * kMapSize)>;
 
 }  // namespace
 
 void computeMorale(GameState& s) {
     const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
-    std::array<EmpireMoraleTerms, kMaxEmpires + 1> terms;
-    for (int i = 0; i <= kMaxEmpires; ++i) terms[static_cast<std::size_t>(i)] = moraleTerms(s.emp(i));
+    // The cells of each owner in map order, then owner by owner: each sum
+    // takes its cells in the same order as in one pass over the map.
+    std::array<CellList, kMaxEmpires + 1> cells;
+    std::array<std::size_t, kMaxEmpires + 1> count{};
     for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& t = s.cell(r, c);
-            if (t.owner != 0) cellMorale(s, t, terms[static_cast<std::size_t>(t.owner)]);
+        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+            const auto o = static_cast<std::size_t>(t->owner);
+            cells[o][count[o]++] = t;
         }
     }
-    for (int i = 1; i <= n; ++i) averageMorale(s.emp(i));
+    for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
+        if (count[o] == 0) continue;
+        Empire& e = s.emp(int(o));
+        EmpireMoraleTerms terms = moraleTerms(e);
+        e.morale = addCellMorale(s, cells[o].data(), count[o], terms, e.morale);
+    }
+    for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
 
 void computeEmpireMorale(GameState& s, int e) {
-    s.emp(e).morale = 0;
-    const EmpireMoraleTerms terms = moraleTerms(s.emp(e));
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& t = s.cell(r, c);
-            if (t.owner == e) cellMorale(s, t, terms);
-        }
-    }
-    averageMorale(s.emp(e));
+    // The empire's cells are found first, by a loop small enough to run
+    // unrolled: most of the map is someone else's.
+    CellList cells;
+    std::size_t count = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+            if (t->owner == e) cells[count++] = t;
+    EmpireMoraleTerms terms = moraleTerms(s.emp(e));
+    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, cells.data(), count, terms, 0.0f));
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {

@@ -58,12 +58,16 @@ void resolveCell(Game& g, int r, int c) {
         cell.incomingTroops = 0;
     }
 
-    const double moraleO = s.emp(O).morale;
-    const std::int32_t volunteers =
-        floor32(double(s.emp(o).population) * double(food) * double(g.randomUnit()) * (moraleO * moraleO) /
-                (double(s.emp(o).foodCapacity) * 20 + double(0.02f)));
-
     const bool attacked = o != cur && cell.incomingTroops > 0;
+    // Volunteers are drawn for every cell, but only a fight can call them: an
+    // attack, or a rising in occupied land.
+    const float volunteerDraw = g.randomUnit();
+    std::int32_t volunteers = 0;
+    if (attacked || o != O) {
+        const double moraleO = s.emp(O).morale;
+        volunteers = floor32(double(s.emp(o).population) * double(food) * double(volunteerDraw) * (moraleO * moraleO) /
+                             (double(s.emp(o).foodCapacity) * 20 + double(0.02f)));
+    }
     if (attacked) {
         attackStrength = toSingle(double(attackStrength) + double(cell.incomingTroops) *
                                                                double(s.emp(cur).science[military]) *
@@ -93,10 +97,10 @@ void resolveCell(Game& g, int r, int c) {
         printDefenceBonuses(msg, s, cell);
     }
 
-    const float rebelSupport = countRebelSupport(s, r, c);
-
     const double moraleo = s.emp(o).morale;
     const double discontent = 1 - moraleo * moraleo;
+    // Only occupied land rises, and only then are its supporters counted.
+    const float rebelSupport = o != O ? countRebelSupport(s, r, c) : 0.0f;
     if (o != O && double(g.randomUnit()) < double(rebelSupport) / (double(N) * 5) &&
         std::floor(double(volunteers) * discontent) > 0 && attackStrength == 0 && !attacked) {
         attackStrength = toSingle(double(volunteers) * double(s.emp(O).science[military]) * discontent *
