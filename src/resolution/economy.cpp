@@ -230,61 +230,42 @@ void assignProfessions(GameState& s) {
 
 namespace {
 
-// The parts of a cell's morale that are the same for every cell of an
-// empire, worked out once per empire with the very operations (and order)
-// the cell formula uses, so the result is the same to the last bit.
-struct EmpireMoraleTerms {
-    double taxAndWork;   // (1 - tax * 2) * (1 - unemployed share)
-    double trustFactor;  // trust / 2 + 0.5
-    bool inDebt;
-    double debt;         // gold / (population * 10 + 0.01)
-    double population;
-    double foodShareDivisor;  // food capacity + 0.001
-    // By terrain: a cell's local population + 0.001, the divisor of its
-    // church factor. The share of the people a cell holds is in proportion
-    // to its food, so it is the same for all cells of one terrain: worked
-    // out at the first of them (the bits of knownTerrains).
-    std::array<double, 10> churchDivisor;
-    unsigned knownTerrains;
-};
-
-EmpireMoraleTerms moraleTerms(const Empire& e) {
-    EmpireMoraleTerms k;
+// The morale of the given cells, all owned by empire e: stored in each cell
+// and added to the sum, in the order given. The parts of the formula that are
+// the same for every cell of the empire are worked out once, with the very
+// operations (and order) of the cell formula, so the result is the same to
+// the last bit.
+float addCellMorale(const GameState& s, const Empire& e, Territory* const* cells, std::size_t count, float sum) {
     const double population = e.population;
-    k.population = population;
-    k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    k.knownTerrains = 0;
-    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
-    k.trustFactor = double(e.trust) / 2 + 0.5;
-    k.inDebt = e.gold < 0;
-    k.debt = k.inDebt ? quotient(double(e.gold), population * 10 + double(0.01f)) : 0.0;
-    return k;
-}
+    // Neither divisor below can be 0: a whole number plus 0.001.
+    const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
+    const double taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
+    const double trustFactor = double(e.trust) / 2 + 0.5;
+    const bool inDebt = e.gold < 0;
+    const double debt = inDebt ? quotient(double(e.gold), population * 10 + double(0.01f)) : 0.0;
+    // By terrain: a cell's local population + 0.001, the divisor of its
+    // church factor. A cell's share of the people is in proportion to its
+    // food, so it is the same for all cells of one terrain: worked out at the
+    // first of them (the bits of `known`).
+    std::array<double, 10> churchDivisor;
+    unsigned known = 0;
 
-double churchDivisor(const GameState& s, EmpireMoraleTerms& k, std::size_t terrain) {
-    if ((k.knownTerrains >> terrain & 1u) == 0) {
-        const double food = s.terrain[terrain].food;
-        // Held in 32 bits: a large empire's share may well pass 32767.
-        const std::int32_t localPopulation = floorToInt32(quotient(k.population * food, k.foodShareDivisor));
-        k.churchDivisor[terrain] = double(localPopulation) + double(0.001f);
-        k.knownTerrains |= 1u << terrain;
-    }
-    return k.churchDivisor[terrain];
-}
-
-// The morale of the given cells, all owned by the empire of the terms: stored
-// in each cell and added to the sum, in the order given.
-float addCellMorale(const GameState& s, Territory* const* cells, std::size_t count, EmpireMoraleTerms& k,
-                    float sum) {
     for (std::size_t i = 0; i < count; ++i) {
         Territory& t = *cells[i];
-        float churchFactor =
-            toSingle(quotient(double(t.churches) * 20, churchDivisor(s, k, static_cast<std::size_t>(t.terrain))));
+        const auto terrain = static_cast<std::size_t>(t.terrain);
+        if ((known >> terrain & 1u) == 0) {
+            // Held in 32 bits: a large empire's share may well pass 32767.
+            const std::int32_t localPopulation =
+                floorToInt32(population * double(s.terrain[terrain].food) / foodShareDivisor);
+            churchDivisor[terrain] = double(localPopulation) + double(0.001f);
+            known |= 1u << terrain;
+        }
+        float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor[terrain]);
         if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
 
-        float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
+        float m = toSingle(taxAndWork * (1 + double(churchFactor)) * trustFactor);
         // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-        if (k.inDebt) m = toSingle(double(m) + k.debt);
+        if (inDebt) m = toSingle(double(m) + debt);
         if (m > 1) m = 1;
         if (t.originalOwner != t.owner) m = toSingle(double(m) - double(0.1f));  // occupied land
         if (m < 0) m = 0;
@@ -319,8 +300,7 @@ void computeMorale(GameState& s) {
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
         if (count[o] == 0) continue;
         Empire& e = s.emp(int(o));
-        EmpireMoraleTerms terms = moraleTerms(e);
-        e.morale = addCellMorale(s, cells[o].data(), count[o], terms, e.morale);
+        e.morale = addCellMorale(s, e, cells[o].data(), count[o], e.morale);
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
@@ -330,11 +310,11 @@ void computeEmpireMorale(GameState& s, int e) {
     // unrolled: most of the map is someone else's.
     CellList cells;
     std::size_t count = 0;
+    const auto owner = static_cast<std::int16_t>(e);
     for (int r = 1; r <= kMapSize; ++r)
         for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
-            if (t->owner == e) cells[count++] = t;
-    EmpireMoraleTerms terms = moraleTerms(s.emp(e));
-    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, cells.data(), count, terms, 0.0f));
+            if (t->owner == owner) cells[count++] = t;
+    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, s.emp(e), cells.data(), count, 0.0f));
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {
