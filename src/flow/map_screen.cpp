@@ -314,26 +314,26 @@ void computeFrontDistance(GameState& s) {
         }
 
     // Seeds: a war front 0, a coast or a neutral neighbour 1, a trade partner
-    // 2, a friend 3, an ally 4; the sea itself 0.
-    std::array<std::array<int, kOffMap + 1>, kMaxEmpires + 1> limit;
-    bool smallLimits = true;  // every limit between owners on the map 0..9
+    // 2, a friend 3, an ally 4; the sea itself 0. Row o of the table holds
+    // owner o's limit from each neighbour's owner, and where it starts.
+    constexpr std::size_t kStart = kOffMap + 1;
+    std::array<std::array<int, 16>, kMaxEmpires + 1> limit;
     for (std::size_t o = 0; o <= kMaxEmpires; ++o) {
         limit[o][0] = 1;
-        for (std::size_t n = 1; n <= kMaxEmpires; ++n) {
-            limit[o][n] = o != 0 ? s.relation[n][o] - 1 : 99;
-            if (o != 0 && (owners >> o & 1u) != 0 && (owners >> n & 1u) != 0)
-                smallLimits = smallLimits && limit[o][n] >= 0 && limit[o][n] <= 9;
-        }
+        for (std::size_t n = 1; n <= kMaxEmpires; ++n) limit[o][n] = o != 0 ? s.relation[n][o] - 1 : 99;
         limit[o][kOffMap] = 99;
+        limit[o][kStart] = o != 0 ? 99 : 0;
     }
+    // Whether every limit between the empires is 0..9, and no cell has an
+    // owner beyond them.
+    const int n = s.empireCount;
+    bool smallLimits = n >= 0 && (owners >> (n + 1)) == 0;
+    for (int o = 1; o <= n; ++o)
+        for (int e = 1; e <= n; ++e) smallLimits = smallLimits && unsigned(limit[std::size_t(o)][std::size_t(e)]) <= 9;
     auto seed = [&](std::size_t i) {
         const auto& lim = limit[owner[i]];
-        int d = owner[i] != 0 ? 99 : 0;
-        d = std::min(d, lim[owner[i - kFramed]]);
-        d = std::min(d, lim[owner[i + kFramed]]);
-        d = std::min(d, lim[owner[i - 1]]);
-        d = std::min(d, lim[owner[i + 1]]);
-        return int(static_cast<std::int16_t>(d));  // as the map's 16-bit field holds it
+        return std::min({lim[kStart], lim[owner[i - kFramed]], lim[owner[i + kFramed]], lim[owner[i - 1]],
+                         lim[owner[i + 1]]});
     };
     constexpr int kEdge = 30000;
     std::array<int, kFramed * kFramed> grid;
@@ -360,8 +360,12 @@ void computeFrontDistance(GameState& s) {
         return;
     }
 
+    // The seeds as the map's 16-bit field holds them.
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) grid[std::size_t(r * kFramed + c)] = seed(std::size_t(r * kFramed + c));
+        for (int c = 1; c <= kMapSize; ++c) {
+            const std::size_t i = std::size_t(r * kFramed + c);
+            grid[i] = static_cast<std::int16_t>(seed(i));
+        }
     // Nine sweeps in place: a change is seen by the cells after it in the
     // same sweep, so distances run further down and right than up and left.
     // The frame is too far to ever be the shorter way; a sweep that changes

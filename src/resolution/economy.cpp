@@ -230,12 +230,13 @@ void assignProfessions(GameState& s) {
 
 namespace {
 
-// The morale of the given cells, all owned by empire e: stored in each cell
+// The morale of the given cells, all owned by empire `owner`: stored in each cell
 // and added to the sum, in the order given. The parts of the formula that are
 // the same for every cell of the empire are worked out once, with the very
 // operations (and order) of the cell formula, so the result is the same to
 // the last bit.
-float addCellMorale(const GameState& s, const Empire& e, Territory* const* cells, std::size_t count, float sum) {
+float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum) {
+    const Empire& e = s.emp(owner);
     const double population = e.population;
     // Neither divisor below can be 0: a whole number plus 0.001.
     const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
@@ -267,7 +268,7 @@ float addCellMorale(const GameState& s, const Empire& e, Territory* const* cells
         // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
         if (inDebt) m = toSingle(double(m) + debt);
         if (m > 1) m = 1;
-        if (t.originalOwner != t.owner) m = toSingle(double(m) - double(0.1f));  // occupied land
+        if (t.originalOwner != owner) m = toSingle(double(m) - double(0.1f));  // occupied land
         if (m < 0) m = 0;
         t.morale = m;
         sum = toSingle(double(sum) + double(m));
@@ -300,7 +301,7 @@ void computeMorale(GameState& s) {
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
         if (count[o] == 0) continue;
         Empire& e = s.emp(int(o));
-        e.morale = addCellMorale(s, e, cells[o].data(), count[o], e.morale);
+        e.morale = addCellMorale(s, int(o), cells[o].data(), count[o], e.morale);
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
@@ -314,7 +315,7 @@ void computeEmpireMorale(GameState& s, int e) {
     for (int r = 1; r <= kMapSize; ++r)
         for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
             if (t->owner == owner) cells[count++] = t;
-    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, s.emp(e), cells.data(), count, 0.0f));
+    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {

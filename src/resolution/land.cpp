@@ -60,14 +60,14 @@ void resolveCell(Game& g, int r, int c) {
 
     const bool attacked = o != cur && cell.incomingTroops > 0;
     // Volunteers are drawn for every cell, but only a fight can call them: an
-    // attack, or a rising in occupied land.
+    // attack, or a rising in occupied land. Home land under no attack has
+    // neither, and nothing more happens there.
     const float volunteerDraw = g.randomUnit();
-    std::int32_t volunteers = 0;
-    if (attacked || o != O) {
-        const double moraleO = s.emp(O).morale;
-        volunteers = floor32(double(s.emp(o).population) * double(food) * double(volunteerDraw) * (moraleO * moraleO) /
-                             (double(s.emp(o).foodCapacity) * 20 + double(0.02f)));
-    }
+    if (!attacked && o == O) return;
+    const double moraleO = s.emp(O).morale;
+    const std::int32_t volunteers =
+        floor32(double(s.emp(o).population) * double(food) * double(volunteerDraw) * (moraleO * moraleO) /
+                (double(s.emp(o).foodCapacity) * 20 + double(0.02f)));
     if (attacked) {
         attackStrength = toSingle(double(attackStrength) + double(cell.incomingTroops) *
                                                                double(s.emp(cur).science[military]) *
