@@ -106,7 +106,7 @@ void recountAggregates(GameState& s) {
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
     std::array<std::size_t, std::size_t(kMapSize * kMapSize)> owners;
-    std::int32_t anyNegative = 0;
+    std::uint16_t signBits = 0;  // the buildings of all cells or'ed: bit 15 for a negative count
     Empire& mover = s.emp(cur);
     std::size_t k = 0;
     for (int r = 1; r <= kMapSize; ++r) {
@@ -119,7 +119,7 @@ void recountAggregates(GameState& s) {
             sums.churches[o] += t.churches;
             sums.universities[o] += t.universities;
             sums.mills[o] += t.mills;
-            anyNegative |= t.forts | t.churches | t.universities | t.mills;
+            signBits |= std::uint16_t(t.forts | t.churches | t.universities | t.mills);
             sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
             sums.soldiers[o] += t.army;
             // Incoming troops always belong to the empire whose turn it is,
@@ -127,7 +127,7 @@ void recountAggregates(GameState& s) {
             if (t.incomingTroops != 0) addTo(mover.soldiers, t.incomingTroops);
         }
     }
-    const bool buildingsAtOnce = anyNegative >= 0;
+    const bool buildingsAtOnce = (signBits & 0x8000u) == 0;
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
         Empire& e = s.emp(int(i));
         if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);

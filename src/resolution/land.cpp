@@ -43,15 +43,8 @@ void resolveCell(Game& g, int r, int c) {
     GameState& s = g.state;
     Territory& cell = s.cell(r, c);
     const int cur = s.currentEmpire;
-    const int N = s.empireCount;
     const int o = cell.owner;
     const int O = cell.originalOwner;
-    const float food = s.terrain[std::size_t(cell.terrain)].food;
-    const float bonus = s.terrain[std::size_t(cell.terrain)].defenceBonus;
-    Report msg(g.console, s.humanPlayers > 0);
-
-    float attackStrength = 0;
-    float defenceStrength = 0;
 
     if (o == cur) {
         cell.army = add16(cell.army, cell.incomingTroops);
@@ -64,6 +57,13 @@ void resolveCell(Game& g, int r, int c) {
     // neither, and nothing more happens there.
     const float volunteerDraw = g.randomUnit();
     if (!attacked && o == O) return;
+
+    const int N = s.empireCount;
+    const float food = s.terrain[std::size_t(cell.terrain)].food;
+    const float bonus = s.terrain[std::size_t(cell.terrain)].defenceBonus;
+    Report msg(g.console, s.humanPlayers > 0);
+    float attackStrength = 0;
+    float defenceStrength = 0;
     const double moraleO = s.emp(O).morale;
     const std::int32_t volunteers =
         floor32(double(s.emp(o).population) * double(food) * double(volunteerDraw) * (moraleO * moraleO) /
