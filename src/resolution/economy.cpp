@@ -230,17 +230,18 @@ void assignProfessions(GameState& s) {
 
 namespace {
 
-// The morale of the given cells, all owned by empire `owner`: stored in each cell
-// and added to the sum, in the order given. The parts of the formula that are
-// the same for every cell of the empire are worked out once, with the very
-// operations (and order) of the cell formula, so the result is the same to
-// the last bit.
+// The morale of the given cells, all owned by empire `owner`: stored in each
+// cell and added to the sum, in the order given. The parts of the formula
+// that are the same for every cell of the empire are worked out once, with
+// the very operations (and order) of the cell formula, so the result is the
+// same to the last bit.
 float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum) {
     const Empire& e = s.emp(owner);
     const double population = e.population;
     // Neither divisor below can be 0: a whole number plus 0.001.
     const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    const double taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
+    const double taxAndWork =
+        (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
     const double trustFactor = double(e.trust) / 2 + 0.5;
     const bool inDebt = e.gold < 0;
     const double debt = inDebt ? quotient(double(e.gold), population * 10 + double(0.01f)) : 0.0;

@@ -237,7 +237,9 @@ GameState randomState(const Extremes& x, std::uint32_t seed) {
             t.owner = static_cast<std::int16_t>(owner);
             t.originalOwner = static_cast<std::int16_t>(owner != 0 && chance(25) ? pick(1, x.empires) : owner);
             t.terrain = static_cast<std::int16_t>(owner != 0 ? pick(1, 4) : (chance(10) ? pick(1, 4) : 0));
-            auto building = [&] { return static_cast<std::int16_t>(chance(40) ? 0 : pick(x.buildingLow, x.buildingHigh)); };
+            auto building = [&] {
+                return static_cast<std::int16_t>(chance(40) ? 0 : pick(x.buildingLow, x.buildingHigh));
+            };
             t.forts = building();
             t.churches = building();
             t.universities = building();
