@@ -99,21 +99,18 @@ void recountAggregates(GameState& s) {
     }
 
     // One pass over the map sums every count of each owner in plain
-    // integers, then each field takes its sum in one saturating step; the
-    // cells' owners are kept for the borders. Where a file's values could make
-    // that differ from a step per cell, the count is taken again cell by cell.
+    // integers, then each field takes its sum in one saturating step. Where a
+    // file's values could make that differ from a step per cell, the count is
+    // taken again cell by cell.
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
-    std::array<std::size_t, std::size_t(kMapSize * kMapSize)> owners;
     std::uint16_t signBits = 0;  // the buildings of all cells or'ed: bit 15 for a negative count
     Empire& mover = s.emp(cur);
-    std::size_t k = 0;
     for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c, ++k) {
+        for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
             const auto o = static_cast<std::size_t>(t.owner);
-            owners[k] = o;
             ++sums.land[o];
             sums.forts[o] += t.forts;
             sums.churches[o] += t.churches;
@@ -155,11 +152,11 @@ void recountAggregates(GameState& s) {
     // upper and lower), is a border of each of the two owners with the other.
     // Counted whole and added once: border counts only ever grow by one.
     std::array<std::array<std::int32_t, kMaxEmpires + 1>, kMaxEmpires + 1> pairs{};
-    constexpr std::size_t kSide = kMapSize;
-    for (std::size_t r = 0; r < kSide; ++r)
-        for (std::size_t c = 0; c + 1 < kSide; ++c) ++pairs[owners[r * kSide + c]][owners[r * kSide + c + 1]];
-    for (std::size_t r = 0; r + 1 < kSide; ++r)
-        for (std::size_t c = 0; c < kSide; ++c) ++pairs[owners[r * kSide + c]][owners[(r + 1) * kSide + c]];
+    auto ownerOf = [&](int r, int c) { return static_cast<std::size_t>(s.cell(r, c).owner); };
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c < kMapSize; ++c) ++pairs[ownerOf(r, c)][ownerOf(r, c + 1)];
+    for (int r = 1; r < kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) ++pairs[ownerOf(r, c)][ownerOf(r + 1, c)];
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i)
         for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j) {
             const std::int32_t count = pairs[i][j] + pairs[j][i];
