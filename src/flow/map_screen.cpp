@@ -346,15 +346,16 @@ void computeFrontDistance(GameState& s) {
         // away, and each sweep carries a value at least one step up or left
         // and any number down or right. Two passes give exactly that: from
         // above and the left (with the seeds), then from below and the right.
+        // Nothing lowers a 0, the sea's own distance.
         for (int r = 1; r <= kMapSize; ++r)
             for (int c = 1; c <= kMapSize; ++c) {
                 const std::size_t i = std::size_t(r * kFramed + c);
-                grid[i] = std::min({seed(i), grid[i - kFramed] + 1, grid[i - 1] + 1});
+                grid[i] = owner[i] == 0 ? 0 : std::min({seed(i), grid[i - kFramed] + 1, grid[i - 1] + 1});
             }
         for (int r = kMapSize; r >= 1; --r)
             for (int c = kMapSize; c >= 1; --c) {
                 const std::size_t i = std::size_t(r * kFramed + c);
-                grid[i] = std::min({grid[i], grid[i + kFramed] + 1, grid[i + 1] + 1});
+                if (grid[i] != 0) grid[i] = std::min({grid[i], grid[i + kFramed] + 1, grid[i + 1] + 1});
                 s.cell(r, c).frontDistance = static_cast<std::int16_t>(grid[i]);
             }
         return;

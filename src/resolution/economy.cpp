@@ -94,19 +94,20 @@ void recountAggregates(GameState& s) {
         e.foodCapacity = 0;
         e.soldiers = 0;
         e.navalShare = 0;
-        for (int j = 0; j <= n; ++j) s.border[i][j] = 0;
         totalShips += e.ships;
     }
 
     // One pass over the map sums every count of each owner in plain
-    // integers, then each field takes its sum in one saturating step. Where a
-    // file's values could make that differ from a step per cell, the count is
-    // taken again cell by cell.
+    // integers, then each field takes its sum in one saturating step: every
+    // owner, like the current empire, is one of those just cleared (the
+    // reader refuses any other, and play hands cells only to empires). Where
+    // a file's values could make that differ from a step per cell, the count
+    // is taken again cell by cell.
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
     std::uint16_t signBits = 0;  // the buildings of all cells or'ed: bit 15 for a negative count
-    Empire& mover = s.emp(cur);
+    std::int32_t incoming = 0;
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
@@ -119,9 +120,7 @@ void recountAggregates(GameState& s) {
             signBits |= std::uint16_t(t.forts | t.churches | t.universities | t.mills);
             sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
             sums.soldiers[o] += t.army;
-            // Incoming troops always belong to the empire whose turn it is,
-            // whoever owns the cell they are moving into.
-            if (t.incomingTroops != 0) addTo(mover.soldiers, t.incomingTroops);
+            incoming += t.incomingTroops;
         }
     }
     const bool buildingsAtOnce = (signBits & 0x8000u) == 0;
@@ -144,13 +143,17 @@ void recountAggregates(GameState& s) {
         // saturate and the order of the additions makes no difference.
         if (sums.soldiers[i] != 0) addTo(e.soldiers, sums.soldiers[i]);
     }
+    // Incoming troops always belong to the empire whose turn it is, whoever
+    // owns the cell they are moving into.
+    if (incoming != 0) addTo(s.emp(cur).soldiers, incoming);
     if (!buildingsAtOnce) addBuildingsCellByCell(s);
     if (!foodIsWhole) addFoodCellByCell(s);
     const std::int32_t seaCells = sums.land[0];
 
     // Borders: every pair of neighbouring cells, taken once (left and right,
     // upper and lower), is a border of each of the two owners with the other.
-    // Counted whole and added once: border counts only ever grow by one.
+    // Between the empires (and the sea) the count is cleared and set at once:
+    // at most four a cell, it never comes near the 16-bit limit.
     std::array<std::array<std::int32_t, kMaxEmpires + 1>, kMaxEmpires + 1> pairs{};
     auto ownerOf = [&](int r, int c) { return static_cast<std::size_t>(s.cell(r, c).owner); };
     for (int r = 1; r <= kMapSize; ++r)
@@ -160,7 +163,10 @@ void recountAggregates(GameState& s) {
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i)
         for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j) {
             const std::int32_t count = pairs[i][j] + pairs[j][i];
-            if (count != 0) addTo(s.border[i][j], count);
+            if (int(i) <= n && int(j) <= n)
+                s.border[i][j] = static_cast<std::int16_t>(count);
+            else if (count != 0)
+                addTo(s.border[i][j], count);
         }
 
     for (int i = 1; i <= n; ++i) {
@@ -289,17 +295,16 @@ void computeMorale(GameState& s) {
     // The cells of each owner in map order, then owner by owner: each sum
     // takes its cells in the same order as in one pass over the map.
     std::array<CellList, kMaxEmpires + 1> cells;
-    std::array<std::size_t, kMaxEmpires + 1> count{};
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
-            const auto o = static_cast<std::size_t>(t->owner);
-            cells[o][count[o]++] = t;
-        }
-    }
+    std::array<Territory**, kMaxEmpires + 1> end;  // where each list goes on
+    for (std::size_t o = 0; o <= kMaxEmpires; ++o) end[o] = cells[o].data();
+    for (int r = 1; r <= kMapSize; ++r)
+        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+            *end[static_cast<std::size_t>(t->owner)]++ = t;
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
-        if (count[o] == 0) continue;
+        const auto count = static_cast<std::size_t>(end[o] - cells[o].data());
+        if (count == 0) continue;
         Empire& e = s.emp(int(o));
-        e.morale = addCellMorale(s, int(o), cells[o].data(), count[o], e.morale);
+        e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
