@@ -303,13 +303,21 @@ void computeFrontDistance(GameState& s) {
     // limits never lower anything.
     constexpr int kFramed = kMapSize + 2;
     constexpr std::size_t kOffMap = kMaxEmpires + 1;
-    std::array<std::size_t, kFramed * kFramed> owner;
-    owner.fill(kOffMap);
+    // Only the frame is set beforehand: every inside cell is written before
+    // it is read.
+    auto frame = [](auto& cells, auto value) {
+        for (int k = 0; k < kFramed; ++k) {
+            cells[std::size_t(k)] = cells[std::size_t((kFramed - 1) * kFramed + k)] = value;
+            cells[std::size_t(k * kFramed)] = cells[std::size_t(k * kFramed + kFramed - 1)] = value;
+        }
+    };
+    std::array<std::uint8_t, kFramed * kFramed> owner;  // 0..9, and 10 off the map
+    frame(owner, std::uint8_t(kOffMap));
     unsigned owners = 0;  // a bit for each owner on the map
     for (int r = 1; r <= kMapSize; ++r)
         for (int c = 1; c <= kMapSize; ++c) {
             const auto o = std::size_t(s.cell(r, c).owner);
-            owner[std::size_t(r * kFramed + c)] = o;
+            owner[std::size_t(r * kFramed + c)] = static_cast<std::uint8_t>(o);
             owners |= 1u << o;
         }
 
@@ -337,7 +345,7 @@ void computeFrontDistance(GameState& s) {
     };
     constexpr int kEdge = 30000;
     std::array<int, kFramed * kFramed> grid;
-    grid.fill(kEdge);
+    frame(grid, kEdge);
 
     if (smallLimits) {
         // Every seed is then 0..9 (a land cell has a neighbour on the map),

@@ -3,6 +3,9 @@
 #include "resolution/report.h"
 #include "resolution/resolution.h"
 
+#include <array>
+#include <cstdint>
+
 using namespace resolution_detail;
 
 namespace {
@@ -129,14 +132,17 @@ void resolveDiplomacy(Game& g) {
         }
 
         // cur at war with an ally of e, or allied with an enemy of e (each
-        // empire counts as its own ally here).
-        bool allianceConflict = false;
-        for (int o = 1; o <= N; ++o)
-            if ((s.relation[cur][o] == 1 && s.relation[e][o] == 5) ||
-                (s.relation[cur][o] == 5 && s.relation[e][o] == 1))
-                allianceConflict = true;
+        // empire counts as its own ally here). Asked only when both sides
+        // want better relations.
+        auto allianceConflict = [&] {
+            for (int o = 1; o <= N; ++o)
+                if ((s.relation[cur][o] == 1 && s.relation[e][o] == 5) ||
+                    (s.relation[cur][o] == 5 && s.relation[e][o] == 1))
+                    return true;
+            return false;
+        };
 
-        if (s.attitude[cur][e] == 1 && s.attitude[e][cur] == 1 && !allianceConflict && s.relation[cur][e] < 5) {
+        if (s.attitude[cur][e] == 1 && s.attitude[e][cur] == 1 && s.relation[cur][e] < 5 && !allianceConflict()) {
             setRelation(s, cur, e, s.relation[cur][e] + 1);
             s.attitude[cur][e] = s.attitude[e][cur] = 0;
             msg.line();
@@ -177,32 +183,42 @@ void resolveDiplomacy(Game& g) {
 void liberateAlliedTerritories(Game& g) {
     GameState& s = g.state;
     Report msg(g.console, s.humanPlayers > 0);
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& cell = s.cell(r, c);
-            const int h = cell.owner;
-            const int O = cell.originalOwner;
-            if (O == h || s.relation[h][O] != 5) continue;
-            const float food = s.terrain[std::size_t(cell.terrain)].food;
-            Empire& holder = s.emp(h);
-            Empire& ally = s.emp(O);
-            if (holder.foodCapacity < 1) holder.foodCapacity = toInt32(double(food) * 2);
-            const std::int32_t moved =
-                floor32(divide(double(holder.population) * double(food), double(holder.foodCapacity)));
-            holder.population = add32(holder.population, -double(moved));
-            ally.population = add32(ally.population, double(moved));
-            const std::int32_t goldGift = floor32(double(moved) * double(g.randomUnit()) * 3);
-            holder.gold = add32(holder.gold, double(goldGift));
-            msg.line();
-            msg.text("Location:").num(std::int16_t(c)).num(std::int16_t(r)).line();
-            msg.text(holder.name).text(" liberates a territory of her ally, ");
-            msg.colour(s.empireColour[O]).text(ally.name).text("!").line();
-            msg.colour(7).text("The grateful population sends ").num(goldGift).text("golds to ").text(holder.name);
-            msg.text(".").line();
-            msg.wait();
-            // the garrison stays and now serves the ally
-            cell.owner = std::int16_t(O);
-        }
+    // The occupied cells are listed first, in map order, by a loop small
+    // enough to run unrolled; handing one back changes no other cell.
+    std::array<std::uint8_t, std::size_t(kMapSize * kMapSize)> rows, columns;
+    std::size_t count = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c)
+            if (s.cell(r, c).originalOwner != s.cell(r, c).owner) {
+                rows[count] = std::uint8_t(r);
+                columns[count++] = std::uint8_t(c);
+            }
+    for (std::size_t i = 0; i < count; ++i) {
+        const int r = rows[i];
+        const int c = columns[i];
+        Territory& cell = s.cell(r, c);
+        const int h = cell.owner;
+        const int O = cell.originalOwner;
+        if (s.relation[h][O] != 5) continue;
+        const float food = s.terrain[std::size_t(cell.terrain)].food;
+        Empire& holder = s.emp(h);
+        Empire& ally = s.emp(O);
+        if (holder.foodCapacity < 1) holder.foodCapacity = toInt32(double(food) * 2);
+        const std::int32_t moved =
+            floor32(divide(double(holder.population) * double(food), double(holder.foodCapacity)));
+        holder.population = add32(holder.population, -double(moved));
+        ally.population = add32(ally.population, double(moved));
+        const std::int32_t goldGift = floor32(double(moved) * double(g.randomUnit()) * 3);
+        holder.gold = add32(holder.gold, double(goldGift));
+        msg.line();
+        msg.text("Location:").num(std::int16_t(c)).num(std::int16_t(r)).line();
+        msg.text(holder.name).text(" liberates a territory of her ally, ");
+        msg.colour(s.empireColour[O]).text(ally.name).text("!").line();
+        msg.colour(7).text("The grateful population sends ").num(goldGift).text("golds to ").text(holder.name);
+        msg.text(".").line();
+        msg.wait();
+        // the garrison stays and now serves the ally
+        cell.owner = std::int16_t(O);
     }
 }
 

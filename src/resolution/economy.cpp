@@ -180,17 +180,19 @@ void recountAggregates(GameState& s) {
 
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
-        e.tradeArea = 0;
+        const double share = e.navalShare;
+        float area = 0;
         for (int o = 1; o <= n; ++o) {
             if (s.relation[i][o] <= 2) continue;
             // Partners reached over land count in full; others only as far
             // as the navy reaches. Relation with oneself is alliance, so an
             // empire whose cells never touch trades on its own land by sea.
             if (s.border[i][o] > 0)
-                e.tradeArea = toSingle(double(e.tradeArea) + s.emp(o).landCount);
+                area = toSingle(double(area) + s.emp(o).landCount);
             else
-                e.tradeArea = toSingle(double(e.tradeArea) + double(s.emp(o).landCount) * double(e.navalShare));
+                area = toSingle(double(area) + double(s.emp(o).landCount) * share);
         }
+        e.tradeArea = area;
     }
 }
 
@@ -233,44 +235,46 @@ void assignProfessions(GameState& s) {
 
 namespace {
 
+// The parts of a cell's morale that are the same for every cell of an
+// empire, worked out once with the very operations (and order) of the cell
+// formula, so the result is the same to the last bit.
+struct MoraleTerms {
+    double population;
+    double foodShareDivisor;  // food capacity + 0.001 (never 0: a whole number plus 0.001)
+    double taxAndWork;        // (1 - tax * 2) * (1 - unemployed share)
+    double trustFactor;       // trust / 2 + 0.5
+    double debt;              // gold / (population * 10 + 0.01), for an empire in debt
+};
+
 // The morale of the given cells, all owned by empire `owner`: stored in each
-// cell and added to the sum, in the order given. The parts of the formula
-// that are the same for every cell of the empire are worked out once, with
-// the very operations (and order) of the cell formula, so the result is the
-// same to the last bit.
-float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum) {
-    const Empire& e = s.emp(owner);
-    const double population = e.population;
-    // Neither divisor below can be 0: a whole number plus 0.001.
-    const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    const double taxAndWork =
-        (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), population + double(0.001f)));
-    const double trustFactor = double(e.trust) / 2 + 0.5;
-    const bool inDebt = e.gold < 0;
-    const double debt = inDebt ? quotient(double(e.gold), population * 10 + double(0.01f)) : 0.0;
-    // By terrain: a cell's local population + 0.001, the divisor of its
-    // church factor. A cell's share of the people is in proportion to its
-    // food, so it is the same for all cells of one terrain: worked out at the
-    // first of them (the bits of `known`).
+// cell and added to the sum, in the order given. Whether the empire is in
+// debt is a parameter of the template, so that it is asked once, not at
+// every cell.
+template <bool inDebt>
+float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territory* const* cells, std::size_t count,
+                    float sum) {
+    // By terrain: a cell's local population + 0.001 (never 0 either), the
+    // divisor of its church factor. A cell's share of the people is in
+    // proportion to its food, so it is the same for all cells of one
+    // terrain: worked out at the first of them (the bits of `known`).
     std::array<double, 10> churchDivisor;
     unsigned known = 0;
-
     for (std::size_t i = 0; i < count; ++i) {
         Territory& t = *cells[i];
         const auto terrain = static_cast<std::size_t>(t.terrain);
         if ((known >> terrain & 1u) == 0) {
             // Held in 32 bits: a large empire's share may well pass 32767.
             const std::int32_t localPopulation =
-                floorToInt32(population * double(s.terrain[terrain].food) / foodShareDivisor);
+                floorToInt32(k.population * double(s.terrain[terrain].food) / k.foodShareDivisor);
             churchDivisor[terrain] = double(localPopulation) + double(0.001f);
             known |= 1u << terrain;
         }
         float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor[terrain]);
         if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
 
-        float m = toSingle(taxAndWork * (1 + double(churchFactor)) * trustFactor);
+        float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
         // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-        if (inDebt) m = toSingle(double(m) + debt);
+        if constexpr (inDebt) m = toSingle(double(m) + k.debt);
         if (m > 1) m = 1;
         if (t.originalOwner != owner) m = toSingle(double(m) - double(0.1f));  // occupied land
         if (m < 0) m = 0;
@@ -278,6 +282,18 @@ float addCellMorale(const GameState& s, int owner, Territory* const* cells, std:
         sum = toSingle(double(sum) + double(m));
     }
     return sum;
+}
+
+float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum) {
+    const Empire& e = s.emp(owner);
+    MoraleTerms k;
+    k.population = e.population;
+    k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
+    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), k.population + double(0.001f)));
+    k.trustFactor = double(e.trust) / 2 + 0.5;
+    if (e.gold >= 0) return addCellMorale<false>(s, owner, k, cells, count, sum);
+    k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
+    return addCellMorale<true>(s, owner, k, cells, count, sum);
 }
 
 // The mean over the cells, from their sum.
