@@ -95,6 +95,29 @@ inline void fillRun(std::uint8_t* p, std::size_t n, std::uint8_t colour) {
     }
 }
 
+// n bytes copied from one row of the surface to another. A picture row of a
+// few hundred bytes is copied a few hundred times a redraw; the compiler's own
+// expansion of such a copy (a string move instruction) starts slowly on many
+// machines, so the row goes in blocks of 32 bytes, the last one flush with the
+// end, like fillRun.
+inline void copyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    auto copy8 = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, from + at, 8);
+        std::memcpy(to + at, &word, 8);
+    };
+    if (n >= 32) {
+        for (std::size_t at = 0; at + 32 < n; at += 32)
+            for (std::size_t i = 0; i < 32; i += 8) copy8(at + i);
+        for (std::size_t i = 0; i < 32; i += 8) copy8(n - 32 + i);
+    } else if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8) copy8(at);
+        copy8(n - 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 }  // namespace
 
 const std::array<std::array<std::uint8_t, 3>, 16>& Console::palette() { return kVgaPalette; }
@@ -357,7 +380,7 @@ void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int 
         std::uint8_t* const first = px_ + std::size_t(top) * kWidth + std::size_t(left);
         for (std::size_t i = 0; i < n; ++i) first[i] = from[i] & 15;
         for (std::uint8_t* p = first + kWidth; p < px_ + std::size_t(bottom + 1) * kWidth; p += kWidth)
-            std::memcpy(p, first, n);
+            copyRun(p, first, n);
     }
     platform_.markChanged();
 }
