@@ -40,13 +40,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
+struct Options : soak::CommonOptions {
     long runs = 8;
     long keys = 4000;
-    unsigned seed = 1;
-    std::string data = VARDAN_DATA_DIR;
-    bool keep = false;
-    bool verbose = false;
+    Options() { data = VARDAN_DATA_DIR; }
 };
 
 const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
@@ -244,15 +241,7 @@ int main(int argc, char** argv) {
             o.runs = std::atol(argv[++i]);
         } else if (a == "--keys" && more) {
             o.keys = std::atol(argv[++i]);
-        } else if (a == "--seed" && more) {
-            o.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (a == "--data" && more) {
-            o.data = argv[++i];
-        } else if (a == "--keep") {
-            o.keep = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
+        } else if (!soak::takeCommonOption(argc, argv, i, o)) {
             return usage();
         }
     }

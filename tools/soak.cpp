@@ -38,13 +38,10 @@
 
 namespace {
 
-struct Options {
+struct Options : soak::CommonOptions {
     long games = 30;
     int rounds = 150;
-    unsigned seed = 1;
-    std::string data = VARDAN_DATA_DIR;
-    bool keep = false;
-    bool verbose = false;
+    Options() { data = VARDAN_DATA_DIR; }
 };
 
 struct Totals {
@@ -266,15 +263,7 @@ int main(int argc, char** argv) {
             o.games = std::atol(argv[++i]);
         } else if (a == "--rounds" && more) {
             o.rounds = std::atoi(argv[++i]);
-        } else if (a == "--seed" && more) {
-            o.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (a == "--data" && more) {
-            o.data = argv[++i];
-        } else if (a == "--keep") {
-            o.keep = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
+        } else if (!soak::takeCommonOption(argc, argv, i, o)) {
             return usage();
         }
     }

@@ -14,6 +14,23 @@ namespace fs = std::filesystem;
 
 namespace soak {
 
+bool takeCommonOption(int argc, char** argv, int& i, CommonOptions& o) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--seed" && more) {
+        o.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (a == "--data" && more) {
+        o.data = argv[++i];
+    } else if (a == "--keep") {
+        o.keep = true;
+    } else if (a == "--verbose") {
+        o.verbose = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 WorkDirectory::WorkDirectory(const std::string& dataDir) {
     // Saves are flushed to disk as the game always does; in memory (/dev/shm)
     // that costs nothing, on a busy disk it would be most of the run.

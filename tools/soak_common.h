@@ -12,6 +12,17 @@
 
 namespace soak {
 
+// The options both tools take: --seed S, --data DIR, --keep, --verbose.
+struct CommonOptions {
+    unsigned seed = 1;
+    std::string data;  // the tool sets its own default
+    bool keep = false;
+    bool verbose = false;
+};
+// When argv[i] is one of the common options, takes it (and its value, moving
+// i on to it) into `o` and returns true.
+bool takeCommonOption(int argc, char** argv, int& i, CommonOptions& o);
+
 // A fresh directory under /tmp holding a copy of every file of `dataDir`,
 // entered on construction; left (and removed, unless kept) on destruction.
 class WorkDirectory {
