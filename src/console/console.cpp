@@ -138,6 +138,7 @@ const std::uint8_t* Console::surface() const { return px_; }
 
 void Console::clearScreen() {
     idlePolls_ = 0;
+    ++drawings_;
     std::memset(px_, 0, std::size_t(kWidth) * kHeight);
     row_ = 1;
     column_ = 1;
@@ -211,6 +212,7 @@ void Console::nextZone() {
 
 void Console::printText(std::string_view s, End end) {
     idlePolls_ = 0;
+    ++drawings_;
     const auto& glyphs = fontGlyphs();
     const std::uint64_t ink = inkOf(colour_);
     // What fits on the cursor's row is drawn cell after cell; a row filled to
@@ -244,6 +246,7 @@ void Console::printUsing(std::string_view format, double x, End end) { printText
 void Console::plot(int x, int y, int c) {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
     px_[std::size_t(y) * kWidth + std::size_t(x)] = static_cast<std::uint8_t>(c & 15);
+    ++drawings_;
     platform_.markChanged();
 }
 
@@ -308,6 +311,7 @@ void Console::fillOnSurface(int left, int top, int right, int bottom, std::uint8
 // drawLine's general path: any shape, any coordinates.
 void Console::drawClipped(int x1, int y1, int x2, int y2, int c, Shape shape) {
     idlePolls_ = 0;
+    ++drawings_;
     const auto colour = static_cast<std::uint8_t>(c & 15);
     auto fill = [&](int xa, int ya, int xb, int yb) {
         // Clipped filled rectangle, corners in any order.
@@ -370,6 +374,7 @@ void Console::drawClipped(int x1, int y1, int x2, int y2, int c, Shape shape) {
 
 void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int height) {
     idlePolls_ = 0;
+    ++drawings_;
     // In 64 bits: a row may start far off the surface and be long.
     const long long size = static_cast<long long>(std::min<std::size_t>(colours.size(), std::size_t(1) << 40));
     const long long left = std::max<long long>(x, 0), right = std::min<long long>(x + size - 1, kWidth - 1);
@@ -415,6 +420,8 @@ std::string Console::waitKeyString() {
 }
 
 void Console::waitKey() { waitKeyString(); }
+
+std::string Console::awaitKey() { return waitKeyString(); }
 
 char Console::readChar() { return waitKeyString()[0]; }
 

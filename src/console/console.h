@@ -50,6 +50,7 @@ public:
         // small map's 225 cells among them) need no clipping.
         if (shape == Shape::FilledBox && onSurface(x1, y1) && onSurface(x2, y2)) {
             idlePolls_ = 0;
+            ++drawings_;
             fillOnSurface(x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1,
                           static_cast<std::uint8_t>(c & 15));
             platform_.markChanged();
@@ -67,11 +68,24 @@ public:
     // Escape 27, Backspace 8); NUL + scan letter for an extended key: Up "\0H",
     // Down "\0P", Left "\0K", Right "\0M", Page Up "\0I", Page Down "\0Q".
     std::string readKey();
+    // Sleeps until a key arrives and returns it, as readKey() would have.
+    std::string awaitKey();
     void waitKey();                     // waits for a key and discards it
     char readChar();                    // waits; the key's first character
     // Prints prompt + "? ", echoes printable characters, Backspace deletes,
     // Enter ends; returns the line without its end.
     std::string inputLine(std::string_view prompt);
+
+    // --- What was drawn ------------------------------------------------------------
+    // Every drawing operation counts (text, lines, boxes, points, rows, a
+    // cleared screen). A screen that redraws only what changed since its
+    // last picture may do so only while nothing else has drawn since then:
+    // untouchedSince(the count right after that picture).
+    std::uint64_t drawCount() const { return drawings_; }
+    bool untouchedSince(std::uint64_t count) const { return !wholeRedraws_ && count == drawings_; }
+    // For tests: the screens draw their whole picture every time, as a
+    // reference for what they draw when they redraw only the changes.
+    void setWholeRedraws(bool on) { wholeRedraws_ = on; }
 
     // --- Sound -----------------------------------------------------------------
     // Plays a music string to its end (notes A-G with #, +, -, lengths, dots,
@@ -116,6 +130,8 @@ private:
     int colour_ = kDefaultColour;
     long scrolls_ = 0;                  // lines scrolled so far (inputLine's Backspace)
     int idlePolls_ = 0;                 // empty readKey() calls with nothing drawn between
+    std::uint64_t drawings_ = 0;        // drawing operations so far
+    bool wholeRedraws_ = false;
     // Music state, kept from one tune to the next as the notation intends.
     int tempo_ = 120;
     int octave_ = 4;

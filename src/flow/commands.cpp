@@ -184,8 +184,7 @@ void runCommand(Game& g, const std::string& k) {
 MapExit runMapScreen(Game& g) {
     for (;;) {
         drawMapScreen(g);
-        std::string k;
-        while (k.empty()) k = g.console.readKey();
+        const std::string k = g.console.awaitKey();
         g.state.message = "                    ";
         if (k == "E") return MapExit::EndTurn;
         if (k == "Q") return MapExit::Quit;

@@ -30,6 +30,16 @@ bool askNewGame(Game& game);
 // Map screen.
 void drawMapScreen(Game& game);
 void drawMap(Game& game);
+// What a map cell looks like on drawMap's map (its terrain's colour, and its
+// flag's when owned), as one number: cells that look the same give the same.
+int mapCellLook(const GameState& state, int row, int column);
+// Draws one cell of drawMap's map (inside its frame, with its flag) exactly
+// as drawMap would leave it; the frames themselves never change.
+void drawMapCell(Game& game, int row, int column);
+// The small map of the header: each cell's box colour, and one box drawn as
+// drawScreenHeader draws it.
+int smallMapColour(const GameState& state, int row, int column);
+void drawSmallMapCell(Game& game, int row, int column);
 void updateDetailsVisible(GameState& state);
 void computeFrontDistance(GameState& state);
 MapExit runMapScreen(Game& game);

@@ -229,6 +229,49 @@ void drawMap(Game& g) {
     }
 }
 
+int mapCellLook(const GameState& s, int row, int column) {
+    const Territory& cell = s.cell(row, column);
+    const int terrain = terrainColour(s, cell.terrain) & 15;
+    return cell.owner == 0 ? terrain : terrain | 16 | (empireColour(s, cell.owner) & 15) << 5;
+}
+
+void drawMapCell(Game& g, int row, int column) {
+    // drawMap's rows restricted to the cell: from just right of its left
+    // frame to just left of the next cell's, and along the map's right edge
+    // the frame column too, where the last column's flag reaches.
+    const Territory& cell = g.state.cell(row, column);
+    const int terrain = terrainColour(g.state, cell.terrain) & 15;
+    const std::size_t width = column == kMapSize ? 20 : 19;
+    std::array<std::uint8_t, 20> inside{}, flagTop{}, flags{}, bottom{};
+    std::memset(inside.data(), terrain, 19);
+    flagTop = inside;
+    flags = inside;
+    if (cell.owner != 0) {
+        const int flag = empireColour(g.state, cell.owner) & 15;
+        std::memset(&flagTop[14], 0, 5);
+        flags[14] = 0;
+        std::memset(&flags[15], flag, width - 15);
+        std::memset(&bottom[15], flag, width - 15);
+    }
+    const int x = 150 + 20 * (column - 1) + 1;
+    const int top = 100 + 20 * (row - 1);
+    Console& con = g.console;
+    con.drawRows(x, top + 1, std::span(inside.data(), width), 14);
+    con.drawRows(x, top + 15, std::span(flagTop.data(), width));
+    con.drawRows(x, top + 16, std::span(flags.data(), width), 4);
+    if (row == kMapSize) con.drawRows(x, top + 20, std::span(bottom.data(), width));
+}
+
+int smallMapColour(const GameState& s, int row, int column) {
+    const int owner = s.cell(row, column).owner;
+    return owner >= 0 && owner <= kMaxEmpires ? s.empireColour[static_cast<std::size_t>(owner)] : 0;
+}
+
+void drawSmallMapCell(Game& g, int row, int column) {
+    g.console.drawLine(3 * column + 280, 3 * row, 3 * column + 281, 3 * row + 1, smallMapColour(g.state, row, column),
+                       Shape::FilledBox);
+}
+
 void drawMapScreen(Game& g) {
     Console& con = g.console;
     GameState& s = g.state;

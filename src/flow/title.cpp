@@ -68,7 +68,6 @@ void showTitlePicture(Game& game) {
 
 void drawScreenHeader(Game& game) {
     Console& con = game.console;
-    const GameState& s = game.state;
     con.setColour(4);
     con.printText(headerLine("VARDANEX 3.0.e", kCredit1, 44), End::NextLine);
     con.setColour(15);
@@ -77,11 +76,6 @@ void drawScreenHeader(Game& game) {
     con.printText(headerLine("The Game of the Middle Ages", kCredit3, 55), End::NextLine);
     con.setColour(7);
     con.drawLine(0, 50, 640, 50, 7, Shape::Line);
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            const int owner = s.cell(r, c).owner;
-            const int colour = owner >= 0 && owner <= kMaxEmpires ? s.empireColour[static_cast<std::size_t>(owner)] : 0;
-            con.drawLine(3 * c + 280, 3 * r, 3 * c + 281, 3 * r + 1, colour, Shape::FilledBox);
-        }
-    }
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) drawSmallMapCell(game, r, c);
 }

@@ -9,7 +9,10 @@
 #include "state/scenario.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -21,29 +24,41 @@ constexpr std::size_t kSaveNoteWidth = 25;
 // maximum); drawLine clips, but the coordinate itself must stay an int.
 int barTop(double y) { return static_cast<int>(std::nearbyint(std::clamp(y, -1.0e6, 1.0e6))); }
 
-// `saveNote` stands on row 27 between the captions: the last save's name, or
-// why the last save failed (the mode has no message line to say it).
-void drawSpectatorScreen(Game& game, const std::string& saveNote) {
-    GameState& s = game.state;
-    Console& con = game.console;
+}  // namespace
+
+// What the screen shows, as the inputs of each of its parts.
+struct SpectatorPicture {
+    std::uint64_t drawnAt = 0;  // the console's draw count just after it was drawn
+    // No part of the picture lies over another (the texts within their
+    // rows and apart, the bars within their charts): each part's pixels are
+    // then its own, and a part whose inputs did not change needs no redraw.
+    bool apart = false;
+    int empireCount = 0;
+    std::array<std::uint8_t, kMapSize * kMapSize> smallMap{};
+    std::array<int, kMapSize * kMapSize> map{};
+    // Each bar's top and colour, -1 when its chart has no scale.
+    std::array<int, kMaxEmpires + 1> wealthBar{}, scienceBar{};
+    std::string maxValueText, turnText, nameText, maxScienceText, saveNote;
+    int nameColour = 0;
+};
+
+namespace {
+
+constexpr const char* kCaptions = "Value of properties                                        Average science level";
+constexpr int kChartTop = 100;
+constexpr int kChartBottom = 400;
+
+SpectatorPicture pictureOf(Game& game, const std::string& saveNote) {
+    const GameState& s = game.state;
     const PriceTable& p = s.price;
-
-    con.drawLine(30, 400, 110, 100, 0, Shape::FilledBox);
-    con.drawLine(510, 400, 590, 100, 0, Shape::FilledBox);
-    con.locate(1, 1);
-    drawScreenHeader(game);
-    drawMap(game);
-
-    con.locate(5, 35);
-    con.printText("AI COMBAT", End::NextLine);
-    con.locate(6, 25);
-    con.printText("Turn:", End::Stay);
-    con.printNumber(s.turn, End::NextLine);
-    con.locate(6, 45);
-    con.setColour(s.empireColour[static_cast<std::size_t>(s.currentEmpire)]);
-    con.printText(s.emp(s.currentEmpire).name, End::Stay);
-    con.printText("    ", End::NextLine);
-    con.setColour(7);
+    SpectatorPicture pic;
+    pic.empireCount = s.empireCount;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const std::size_t i = std::size_t((r - 1) * kMapSize + (c - 1));
+            pic.smallMap[i] = static_cast<std::uint8_t>(smallMapColour(s, r, c) & 15);
+            pic.map[i] = mapCellLook(s, r, c);
+        }
 
     EmpireTable<std::int32_t> propertyValue{};
     EmpireTable<float> averageScience{};
@@ -61,35 +76,134 @@ void drawSpectatorScreen(Game& game, const std::string& saveNote) {
         if (propertyValue[static_cast<std::size_t>(e)] > maxValue) maxValue = toSingle(propertyValue[static_cast<std::size_t>(e)]);
         if (averageScience[static_cast<std::size_t>(e)] > maxScience) maxScience = averageScience[static_cast<std::size_t>(e)];
     }
+    bool apart = true;
     // A chart whose maximum is 0 has no scale: it draws no bars.
+    pic.wealthBar.fill(-1);
+    pic.scienceBar.fill(-1);
+    auto bar = [&](int top, int colour) {
+        apart = apart && top >= kChartTop && top <= kChartBottom;
+        return top * 16 + (colour & 15);
+    };
     for (int e = 1; e <= s.empireCount; ++e) {
-        const int colour = s.empireColour[static_cast<std::size_t>(e)];
-        if (maxValue > 0) {
-            const int x = 10 * e + 20;
-            con.drawLine(x, 400, x, barTop(400 - 300.0 * propertyValue[static_cast<std::size_t>(e)] / maxValue), colour);
-        }
-        if (maxScience > 0) {
-            const int x = 10 * e + 500;
-            con.drawLine(x, 400, x, barTop(400 - 300.0 * averageScience[static_cast<std::size_t>(e)] / maxScience), colour);
-        }
+        const std::size_t i = static_cast<std::size_t>(e);
+        const int colour = s.empireColour[i];
+        if (maxValue > 0) pic.wealthBar[i] = bar(barTop(400 - 300.0 * propertyValue[i] / maxValue), colour);
+        if (maxScience > 0) pic.scienceBar[i] = bar(barTop(400 - 300.0 * averageScience[i] / maxScience), colour);
+    }
+
+    pic.maxValueText = " max =" + formatNumber(maxValue) + " gold  ";
+    pic.turnText = "Turn:" + formatNumber(s.turn) + ' ';
+    pic.nameText = s.emp(s.currentEmpire).name + "    ";
+    pic.nameColour = s.empireColour[static_cast<std::size_t>(s.currentEmpire)] & 15;
+    pic.maxScienceText = " max =" + formatNumber(toSingle(std::floor(double(maxScience) * 1000) / 1000)) + "    ";
+    pic.saveNote = saveNote;
+    // Row 6 from the left: the wealth maximum, the turn, the empire, the
+    // science maximum, each ending before the next begins and on the row.
+    auto endsBefore = [](const std::string& text, int column, int next) {
+        return text.size() <= std::size_t(next - column);
+    };
+    pic.apart = apart && endsBefore(pic.maxValueText, 1, 25) && endsBefore(pic.turnText, 25, 45) &&
+                endsBefore(pic.nameText, 45, 63) && endsBefore(pic.maxScienceText, 63, 81) &&
+                endsBefore(pic.saveNote, 35, 81);
+    return pic;
+}
+
+// `saveNote` stands on row 27 between the captions: the last save's name, or
+// why the last save failed (the mode has no message line to say it).
+void drawWholeSpectatorScreen(Game& game, const SpectatorPicture& pic) {
+    GameState& s = game.state;
+    Console& con = game.console;
+
+    con.drawLine(30, 400, 110, 100, 0, Shape::FilledBox);
+    con.drawLine(510, 400, 590, 100, 0, Shape::FilledBox);
+    con.locate(1, 1);
+    drawScreenHeader(game);
+    drawMap(game);
+
+    con.locate(5, 35);
+    con.printText("AI COMBAT", End::NextLine);
+    con.locate(6, 25);
+    con.printText(pic.turnText, End::NextLine);
+    con.locate(6, 45);
+    con.setColour(s.empireColour[static_cast<std::size_t>(s.currentEmpire)]);
+    con.printText(pic.nameText, End::NextLine);
+    con.setColour(7);
+
+    for (int e = 1; e <= s.empireCount; ++e) {
+        const std::size_t i = static_cast<std::size_t>(e);
+        const int colour = s.empireColour[i];
+        if (pic.wealthBar[i] >= 0) con.drawLine(10 * e + 20, 400, 10 * e + 20, pic.wealthBar[i] >> 4, colour);
+        if (pic.scienceBar[i] >= 0) con.drawLine(10 * e + 500, 400, 10 * e + 500, pic.scienceBar[i] >> 4, colour);
     }
 
     con.locate(27, 1);
-    con.printText("Value of properties                                        Average science level", End::NextLine);
+    con.printText(kCaptions, End::NextLine);
     con.locate(27, 35);
-    con.printText(saveNote, End::NextLine);
+    con.printText(pic.saveNote, End::NextLine);
     con.locate(6, 1);
-    con.printText(" max =", End::Stay);
-    con.printNumber(maxValue, End::Stay);
-    con.printText("gold  ", End::NextLine);
+    con.printText(pic.maxValueText, End::NextLine);
     con.locate(6, 63);
-    con.printText(" max =", End::Stay);
-    con.printNumber(toSingle(std::floor(double(maxScience) * 1000) / 1000), End::Stay);
-    con.printText("   ", End::NextLine);
+    con.printText(pic.maxScienceText, End::NextLine);
     con.locate(28, 21);
     con.printText("n = next player      N = next turn", End::NextLine);
     con.locate(29, 21);
     con.printText("s = save             q = quit", End::NextLine);
+}
+
+// Draws the parts of `now` that differ from `before`, which is on the screen
+// untouched: the same pixels as the whole picture drawn over it.
+void drawSpectatorChanges(Game& game, const SpectatorPicture& before, const SpectatorPicture& now) {
+    Console& con = game.console;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const std::size_t i = std::size_t((r - 1) * kMapSize + (c - 1));
+            if (now.smallMap[i] != before.smallMap[i]) drawSmallMapCell(game, r, c);
+            if (now.map[i] != before.map[i]) drawMapCell(game, r, c);
+        }
+    auto text = [&](int column, const std::string& was, const std::string& is, int wasColour = 7, int colour = 7) {
+        if (was == is && wasColour == colour) return;
+        con.locate(6, column);
+        con.setColour(colour);
+        con.printText(is, End::Stay);
+    };
+    text(1, before.maxValueText, now.maxValueText);
+    text(25, before.turnText, now.turnText);
+    text(45, before.nameText, now.nameText, before.nameColour, now.nameColour);
+    text(63, before.maxScienceText, now.maxScienceText);
+    // A bar is its chart's column: black down to its top, then its colour.
+    auto bar = [&](int x, int was, int is) {
+        if (was == is) return;
+        con.drawLine(x, kChartTop, x, kChartBottom, 0, Shape::FilledBox);
+        if (is >= 0) con.drawLine(x, kChartBottom, x, is >> 4, is & 15);
+    };
+    for (int e = 1; e <= now.empireCount; ++e) {
+        const std::size_t i = static_cast<std::size_t>(e);
+        bar(10 * e + 20, before.wealthBar[i], now.wealthBar[i]);
+        bar(10 * e + 500, before.scienceBar[i], now.scienceBar[i]);
+    }
+    if (before.saveNote != now.saveNote) {
+        con.setColour(7);
+        con.locate(27, 1);
+        con.printText(kCaptions, End::NextLine);
+        con.locate(27, 35);
+        con.printText(now.saveNote, End::Stay);
+    }
+    // Where the whole picture leaves the cursor and the colour.
+    con.locate(30, 1);
+    con.setColour(7);
+}
+
+void drawSpectatorScreen(Game& game, const std::string& saveNote) {
+    SpectatorPicture now = pictureOf(game, saveNote);
+    const std::shared_ptr<SpectatorPicture>& before = game.spectatorPicture;
+    if (before && before->apart && now.apart && before->empireCount == now.empireCount &&
+        game.console.untouchedSince(before->drawnAt))
+        drawSpectatorChanges(game, *before, now);
+    else
+        drawWholeSpectatorScreen(game, now);
+    now.drawnAt = game.console.drawCount();
+    if (before) *before = std::move(now);
+    else game.spectatorPicture = std::make_shared<SpectatorPicture>(std::move(now));
 }
 
 CycleStep playOneComputerTurn(Game& game) {
@@ -130,7 +244,7 @@ CycleStep runSpectatorMode(Game& game) {
 
         std::string key;
         do {
-            key = game.console.readKey();
+            key = game.console.awaitKey();
         } while (key != "n" && key != "N" && key != "s" && key != "q");
         s.spectatorStopTurn = 0;
         if (key == "N") {

@@ -10,14 +10,9 @@
 
 namespace screens {
 
-// Polls the keyboard until a key arrives and returns it (the screens compare
-// keys as exact strings, extended keys included).
-inline std::string awaitKey(Console& console) {
-    std::string key;
-    while ((key = console.readKey()).empty()) {
-    }
-    return key;
-}
+// Sleeps until a key arrives and returns it (the screens compare keys as
+// exact strings, extended keys included).
+inline std::string awaitKey(Console& console) { return console.awaitKey(); }
 
 // A fraction shown as the nearest whole percent: INT(x × 100 + 0.5).
 inline std::int32_t percent(float fraction) { return toInt32(std::floor(double(fraction) * 100 + 0.5)); }

@@ -6,6 +6,7 @@
 #include "state/state.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 // The numbers of a computer player's profile file, as its text last read.
@@ -18,6 +19,10 @@ struct RememberedProfile {
     std::array<float, kNumbers> numbers{};
 };
 
+// What the spectator screen last drew (kept by the screen, so that its next
+// redraw draws only what changed).
+struct SpectatorPicture;
+
 struct Game {
     explicit Game(Console& c) : console(c) {}
     GameState state;
@@ -25,6 +30,8 @@ struct Game {
     Random random;
     // One per empire: neighbouring empires may well play by different files.
     std::array<RememberedProfile, kMaxEmpires + 1> profiles{};
+
+    std::shared_ptr<SpectatorPicture> spectatorPicture;
 
     float randomUnit() { return random.randomUnit(); }
 };

@@ -1,0 +1,121 @@
+// Screens that redraw only what changed must look exactly like their whole
+// picture drawn again: whole games played twice in the shipped data, once as
+// the game draws and once with every screen drawn whole, compared screen by
+// screen before every key.
+#include "console/console.h"
+#include "console/fatal.h"
+#include "flow/flow.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/keyfile.h"
+#include "state/scenario.h"
+#include "support/play_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The screen before each key (a 64-bit digest of its 307 200 bytes), and
+// the game's final save.
+struct Playback {
+    std::vector<std::uint64_t> screens;
+    std::string finalSave;
+};
+
+std::uint64_t digest(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+Playback play(const std::vector<std::string>& keys, bool wholeRedraws) {
+    testsupport::PlayFolder folder;
+    Playback out;
+    platform::HeadlessPlatform machine;
+    machine.pushKeys(keys);
+    machine.setClock(43200);
+    machine.setDate({2020, 5, 1});
+    machine.onBeforeKey([&](std::size_t) {
+        out.screens.push_back(digest(machine.frame(), std::size_t(Console::kWidth) * Console::kHeight));
+    });
+    Console console(machine);
+    console.setWholeRedraws(wholeRedraws);
+    Game game(console);
+    try {
+        runProgram(game);
+    } catch (const FatalError& error) {
+        try {
+            reportFatal(console, error);
+        } catch (const platform::ProgramStop&) {
+        }
+    } catch (const platform::ProgramStop&) {
+    }
+    out.screens.push_back(digest(machine.frame(), std::size_t(Console::kWidth) * Console::kHeight));
+    writeScenario(game.state, "final.scn", true);
+    out.finalSave = folder.dir.read("final.scn");
+    return out;
+}
+
+void expectSameScreens(const std::vector<std::string>& keys, const std::string& what) {
+    const Playback changes = play(keys, false);
+    const Playback whole = play(keys, true);
+    ASSERT_EQ(changes.screens.size(), whole.screens.size()) << what;
+    for (std::size_t k = 0; k < whole.screens.size(); ++k)
+        ASSERT_EQ(changes.screens[k], whole.screens[k]) << what << ": the screen before key " << k + 1;
+    EXPECT_EQ(changes.finalSave, whole.finalSave) << what;
+}
+
+std::vector<std::string> opening(const std::string& scenario) {
+    std::vector<std::string> keys{" ", "t"};
+    for (char c : scenario) keys.push_back(std::string(1, c));
+    keys.push_back("\r");
+    return keys;
+}
+
+}  // namespace
+
+// All-computer games to their end on every shipped scenario, with saves and
+// single turns on the way (a save changes the note between the captions).
+TEST(WholeRedraws, SpectatorGamesLookTheSameAsWholePictures) {
+    for (const char* scenario : {"duel.scn", "default.scn", "nine.scn"}) {
+        std::vector<std::string> keys = opening(scenario);
+        keys.insert(keys.end(), {"1", "0"});
+        for (int round = 0; round < 1500; ++round) {
+            keys.push_back(round % 97 == 5 ? "s" : round % 31 == 7 ? "n" : "N");
+        }
+        expectSameScreens(keys, scenario);
+    }
+}
+
+// Human games of random keys: every command and screen of the map, with
+// computer empires between the human turns.
+TEST(WholeRedraws, HumanGamesLookTheSameAsWholePictures) {
+    const std::vector<std::string> pool = {
+        std::string("\0H", 2), std::string("\0P", 2), std::string("\0K", 2), std::string("\0M", 2),
+        std::string("\0H", 2), std::string("\0P", 2), std::string("\0K", 2), std::string("\0M", 2),
+        std::string("\0I", 2), std::string("\0Q", 2), "1", "2", "3", "4", "5", "6", "7", "8", "9",
+        "f", "c", "u", "m", "a", "n", "F", "C", "U", "M", "A", "N", "+", "-", "+", "i", "t", "s", "d", "h",
+        "\x1b", "\r", " ", "g", "E", "E", "E", "x", "0"};
+    struct Game {
+        const char* scenario;
+        std::vector<std::string> control;
+    };
+    const Game games[] = {{"default.scn", {"0"}}, {"duel.scn", {"2", "0"}}, {"nine.scn", {"3", "0"}}};
+    std::mt19937 random(18);
+    for (const Game& g : games) {
+        std::vector<std::string> keys = opening(g.scenario);
+        keys.insert(keys.end(), g.control.begin(), g.control.end());
+        for (int k = 0; k < 1500; ++k) keys.push_back(pool[random() % pool.size()]);
+        expectSameScreens(keys, g.scenario);
+    }
+}
