@@ -96,7 +96,11 @@ AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory);
 
 // The computer player's turn for the current empire (the caller runs
 // resolveTurn() and endTurn() after it).
-void playComputerTurn(Game& game);
+// The current empire's computer turn. `recountedFor`: when the caller has
+// just recounted (with that empire current) and changed nothing the recount
+// reads since but the current empire, the turn's own recount is left out
+// where it would change nothing; 0 recounts as always.
+void playComputerTurn(Game& game, int recountedFor = 0);
 
 // --- The steps of a computer turn, in the order playComputerTurn runs them ---
 

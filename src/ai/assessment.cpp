@@ -13,7 +13,7 @@ using aidetail::ix;
 using aidetail::quotient;
 using aidetail::relation;
 
-void playComputerTurn(Game& game) {
+void playComputerTurn(Game& game, int recountedFor) {
     GameState& s = game.state;
     const int cur = s.currentEmpire;
     if (s.humanPlayers > 0) {
@@ -23,7 +23,7 @@ void playComputerTurn(Game& game) {
     // Read afresh every turn: a profile edited during play takes effect at the
     // empire's next turn.
     const AiProfile profile = loadAiProfile(s.emp(cur).controller, game.profiles[ix(cur)]);
-    recountAggregates(s);
+    if (recountedFor == 0 || !recountStillHolds(s, recountedFor)) recountAggregates(s);
     assignProfessions(s);
     searchTaxRate(s, profile);
 
@@ -44,22 +44,43 @@ void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(Ga
     // The rule: the highest of the rates 1 % .. 25 % whose morale stays above
     // the floor, with no gap stopping the search. Tried from the top, the
     // first rate that passes is that highest one whatever the morale does in
-    // between, and the trials below it draw nothing and change nothing that
-    // the final call does not recompute. A trial needs only this empire's
-    // morale; the final call recomputes all.
-    float best = 0;
-    for (int g = 25; g >= 1; --g) {
+    // between, and the trials draw nothing and change nothing that the final
+    // call does not recompute (so which rates are tried makes no difference
+    // to the state). A trial needs only this empire's morale; the final call
+    // recomputes all.
+    auto passes = [&](int g) {
         e.taxRate = float(g / 100.0);
         if (moraleOf) {
             moraleOf(s);
         } else {
             computeEmpireMorale(s, cur);
         }
-        if (e.morale > floor) {
-            best = float(g / 100.0);
-            break;
-        }
+        return e.morale > floor;
+    };
+    int found = 0;
+    bool falls = false;
+    if (!moraleOf) {
+        e.taxRate = 0.25f;
+        falls = computeEmpireMoraleFallsWithTax(s, cur);
+        if (e.morale > floor) found = 25;
     }
+    if (found == 0 && falls) {
+        // Morale that cannot rise with the tax passes at every rate below
+        // one that passes: the highest passing rate is found by halving.
+        int passing = 0, failing = 25;  // 0: none yet
+        while (failing - passing > 1) {
+            const int g = (passing + failing) / 2;
+            (passes(g) ? passing : failing) = g;
+        }
+        found = passing;
+    } else if (found == 0) {
+        for (int g = moraleOf ? 25 : 24; g >= 1; --g)
+            if (passes(g)) {
+                found = g;
+                break;
+            }
+    }
+    float best = found == 0 ? 0.0f : float(found / 100.0);
     if (best < p.minimumTaxRate) best = p.minimumTaxRate;
     e.taxRate = best;
     if (moraleOf) {

@@ -75,8 +75,11 @@ CycleStep startTurn(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
     recountAggregates(s);
+    // Nothing below changes what the recount reads before the computer
+    // player's turn, but the current empire.
+    const int recountedFor = s.currentEmpire;
     countEmpires(s);
-    if (s.humanPlayers == 0) return runSpectatorMode(game);
+    if (s.humanPlayers == 0) return runSpectatorMode(game, recountedFor);
     if (s.livingEmpires == 1) {
         showVictoryScreen(game);
         return CycleStep::ClosingQuestion;
@@ -89,7 +92,7 @@ CycleStep startTurn(Game& game) {
 
     const int current = s.currentEmpire;
     if (s.emp(current).controller != "human") {
-        playComputerTurn(game);
+        playComputerTurn(game, recountedFor);
     } else {
         con.beep();
         if (s.humanPlayers > 1) {

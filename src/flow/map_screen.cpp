@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -233,6 +234,34 @@ int mapCellLook(const GameState& s, int row, int column) {
     const Territory& cell = s.cell(row, column);
     const int terrain = terrainColour(s, cell.terrain) & 15;
     return cell.owner == 0 ? terrain : terrain | 16 | (empireColour(s, cell.owner) & 15) << 5;
+}
+
+void mapLooks(const GameState& s, std::span<int, kMapSize * kMapSize> looks,
+              std::span<std::uint8_t, kMapSize * kMapSize> smallMap) {
+    // The colours of each terrain and owner once, not at every cell.
+    std::array<int, std::tuple_size_v<decltype(s.terrain)>> terrains;
+    for (std::size_t t = 0; t < terrains.size(); ++t) terrains[t] = terrainColour(s, int(t)) & 15;
+    std::array<int, kMaxEmpires + 1> flags;
+    std::array<std::uint8_t, kMaxEmpires + 1> small;
+    flags[0] = 0;
+    for (int o = 0; o <= kMaxEmpires; ++o) {
+        if (o != 0) flags[std::size_t(o)] = 16 | (empireColour(s, o) & 15) << 5;
+        small[std::size_t(o)] = static_cast<std::uint8_t>(s.empireColour[std::size_t(o)] & 15);
+    }
+    std::size_t i = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c, ++i) {
+            const Territory& cell = s.cell(r, c);
+            const auto o = static_cast<unsigned>(cell.owner);
+            const auto t = static_cast<unsigned>(cell.terrain);
+            if (o <= unsigned(kMaxEmpires) && t < terrains.size()) {
+                looks[i] = terrains[t] | flags[o];
+                smallMap[i] = small[o];
+            } else {
+                looks[i] = mapCellLook(s, r, c);
+                smallMap[i] = static_cast<std::uint8_t>(smallMapColour(s, r, c) & 15);
+            }
+        }
 }
 
 void drawMapCell(Game& g, int row, int column) {

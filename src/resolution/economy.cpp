@@ -196,6 +196,23 @@ void recountAggregates(GameState& s) {
     }
 }
 
+bool recountStillHolds(const GameState& s, int recountedFor) {
+    const int n = s.empireCount;
+    // An empire without land keeps a naval share only when it had ships to
+    // write off (a share of a non-zero total is never rounded to 0).
+    for (int i = 1; i <= n; ++i)
+        if (s.emp(i).landCount == 0 && s.emp(i).navalShare != 0) return false;
+    std::int32_t incoming = 0;
+    bool ownersKnown = true;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            incoming += t.incomingTroops;
+            ownersKnown = ownersKnown && t.owner >= 0 && t.owner <= n;
+        }
+    return ownersKnown && (incoming == 0 || s.currentEmpire == recountedFor);
+}
+
 void assignProfessions(GameState& s) {
     const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) {
@@ -252,7 +269,7 @@ struct MoraleTerms {
 // every cell.
 template <bool inDebt>
 float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territory* const* cells, std::size_t count,
-                    float sum) {
+                    float sum, float* lowestChurchFactor) {
     // By terrain: a cell's local population + 0.001 (never 0 either), the
     // divisor of its church factor. A cell's share of the people is in
     // proportion to its food, so it is the same for all cells of one
@@ -271,6 +288,7 @@ float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territo
         }
         float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor[terrain]);
         if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
+        if (lowestChurchFactor && churchFactor < *lowestChurchFactor) *lowestChurchFactor = churchFactor;
 
         float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
         // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
@@ -284,16 +302,29 @@ float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territo
     return sum;
 }
 
-float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum) {
+// With `fallsWithTax`: whether every factor the tax's term (1 - tax * 2) is
+// multiplied by is at least 0, so that no cell's morale, and no sum or mean
+// of them, can rise when the tax rate rises and nothing else changes (each
+// rounding, clamp and addition after it keeps the order of its operands).
+float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum,
+                    bool* fallsWithTax = nullptr) {
     const Empire& e = s.emp(owner);
     MoraleTerms k;
     k.population = e.population;
     k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    k.taxAndWork = (1 - double(e.taxRate) * 2) * (1 - quotient(double(e.unemployed), k.population + double(0.001f)));
+    const double work = 1 - quotient(double(e.unemployed), k.population + double(0.001f));
+    k.taxAndWork = (1 - double(e.taxRate) * 2) * work;
     k.trustFactor = double(e.trust) / 2 + 0.5;
-    if (e.gold >= 0) return addCellMorale<false>(s, owner, k, cells, count, sum);
-    k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
-    return addCellMorale<true>(s, owner, k, cells, count, sum);
+    float lowest = 0;
+    float* const track = fallsWithTax ? &lowest : nullptr;
+    if (e.gold >= 0) {
+        sum = addCellMorale<false>(s, owner, k, cells, count, sum, track);
+    } else {
+        k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
+        sum = addCellMorale<true>(s, owner, k, cells, count, sum, track);
+    }
+    if (fallsWithTax) *fallsWithTax = work >= 0 && k.trustFactor >= 0 && 1 + double(lowest) >= 0;
+    return sum;
 }
 
 // The mean over the cells, from their sum.
@@ -323,6 +354,18 @@ void computeMorale(GameState& s) {
         e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
+}
+
+bool computeEmpireMoraleFallsWithTax(GameState& s, int e) {
+    CellList cells;
+    std::size_t count = 0;
+    const auto owner = static_cast<std::int16_t>(e);
+    for (int r = 1; r <= kMapSize; ++r)
+        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+            if (t->owner == owner) cells[count++] = t;
+    bool falls = false;
+    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f, &falls));
+    return falls;
 }
 
 void computeEmpireMorale(GameState& s, int e) {

@@ -6,10 +6,22 @@
 #include "state/state.h"
 
 void recountAggregates(GameState& state);
+// Whether recountAggregates, run again now, would change nothing, when it
+// last ran with empire `recountedFor` current and nothing it reads has
+// changed since but the current empire. True unless that run wrote off the
+// ships of an empire without land (the next run's total of ships, and so
+// every naval share, is smaller), troops are under way and the current
+// empire is another, or a cell's owner is beyond the empires (its counts
+// are added to, not set).
+bool recountStillHolds(const GameState& state, int recountedFor);
 void assignProfessions(GameState& state);
 void computeMorale(GameState& state);
 // The same for the cells of empire e (1..N) and its average only; every other
 // value is left as it was. For callers that try many settings of one empire.
 void computeEmpireMorale(GameState& state, int e);
+// computeEmpireMorale, and whether the empire's morale can only stay or fall
+// as its tax rate rises with nothing else changed (true for any sensible
+// empire; a file's negative churches, trust or population can break it).
+bool computeEmpireMoraleFallsWithTax(GameState& state, int e);
 // Fills state.treasuryFlow for empire e (1..N) and returns it.
 const TreasuryFlow& computeTreasuryFlow(GameState& state, int e);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -26,20 +27,33 @@ int barTop(double y) { return static_cast<int>(std::nearbyint(std::clamp(y, -1.0
 
 }  // namespace
 
-// What the screen shows, as the inputs of each of its parts.
+// What the screen shows, as the inputs of each of its parts, kept from one
+// redraw to the next and brought up to date in place.
 struct SpectatorPicture {
     std::uint64_t drawnAt = 0;  // the console's draw count just after it was drawn
     // No part of the picture lies over another (the texts within their
     // rows and apart, the bars within their charts): each part's pixels are
     // then its own, and a part whose inputs did not change needs no redraw.
     bool apart = false;
-    int empireCount = 0;
-    std::array<std::uint8_t, kMapSize * kMapSize> smallMap{};
-    std::array<int, kMapSize * kMapSize> map{};
+    int empireCount = -1;
+    // The colours the cells are drawn in: terrains' (as stored) and empires'.
+    std::array<std::uint32_t, 10> terrainColours{};
+    EmpireTable<std::int16_t> empireColours{};
+    // Each cell's owner and terrain (both maps draw nothing else of it).
+    std::array<std::uint32_t, kMapSize * kMapSize> cells{};
+    std::array<bool, kMapSize * kMapSize> cellChanged{};
     // Each bar's top and colour, -1 when its chart has no scale.
     std::array<int, kMaxEmpires + 1> wealthBar{}, scienceBar{};
-    std::string maxValueText, turnText, nameText, maxScienceText, saveNote;
-    int nameColour = 0;
+    std::array<bool, kMaxEmpires + 1> wealthChanged{}, scienceChanged{};
+    // The texts of row 6 and the note on row 27, with what they are made of.
+    struct Text {
+        std::string text;
+        bool changed = true;
+    };
+    Text maxValue, turn, name, maxScience, saveNote;
+    std::uint32_t maxValueBits = 0, maxScienceBits = 0;
+    std::int16_t turnNumber = 0;
+    int nameColour = -1;
 };
 
 namespace {
@@ -48,16 +62,27 @@ constexpr const char* kCaptions = "Value of properties                          
 constexpr int kChartTop = 100;
 constexpr int kChartBottom = 400;
 
-SpectatorPicture pictureOf(Game& game, const std::string& saveNote) {
-    const GameState& s = game.state;
+template <typename T>
+bool update(T& kept, const T& now) {
+    if (kept == now) return false;
+    kept = now;
+    return true;
+}
+
+// Brings `pic` up to the state; says whether the colours of the cells stayed.
+bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string& saveNote) {
     const PriceTable& p = s.price;
-    SpectatorPicture pic;
+    bool sameColours = pic.empireCount == s.empireCount;
     pic.empireCount = s.empireCount;
+    for (std::size_t t = 0; t < pic.terrainColours.size(); ++t)
+        sameColours = !update(pic.terrainColours[t], std::bit_cast<std::uint32_t>(s.terrain[t].colour)) && sameColours;
+    sameColours = !update(pic.empireColours, s.empireColour) && sameColours;
+    std::size_t i = 0;
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) {
-            const std::size_t i = std::size_t((r - 1) * kMapSize + (c - 1));
-            pic.smallMap[i] = static_cast<std::uint8_t>(smallMapColour(s, r, c) & 15);
-            pic.map[i] = mapCellLook(s, r, c);
+        for (int c = 1; c <= kMapSize; ++c, ++i) {
+            const Territory& cell = s.cell(r, c);
+            pic.cellChanged[i] =
+                update(pic.cells[i], std::uint32_t(std::uint16_t(cell.owner)) | std::uint32_t(std::uint16_t(cell.terrain)) << 16);
         }
 
     EmpireTable<std::int32_t> propertyValue{};
@@ -78,34 +103,47 @@ SpectatorPicture pictureOf(Game& game, const std::string& saveNote) {
     }
     bool apart = true;
     // A chart whose maximum is 0 has no scale: it draws no bars.
-    pic.wealthBar.fill(-1);
-    pic.scienceBar.fill(-1);
-    auto bar = [&](int top, int colour) {
-        apart = apart && top >= kChartTop && top <= kChartBottom;
-        return top * 16 + (colour & 15);
+    auto bar = [&](bool scaled, double top, int colour) {
+        if (!scaled) return -1;
+        const int y = barTop(top);
+        apart = apart && y >= kChartTop && y <= kChartBottom;
+        return (y << 4) + (colour & 15);
     };
-    for (int e = 1; e <= s.empireCount; ++e) {
-        const std::size_t i = static_cast<std::size_t>(e);
-        const int colour = s.empireColour[i];
-        if (maxValue > 0) pic.wealthBar[i] = bar(barTop(400 - 300.0 * propertyValue[i] / maxValue), colour);
-        if (maxScience > 0) pic.scienceBar[i] = bar(barTop(400 - 300.0 * averageScience[i] / maxScience), colour);
+    for (int e = 1; e <= kMaxEmpires; ++e) {
+        const std::size_t k = static_cast<std::size_t>(e);
+        const int colour = s.empireColour[k];
+        const bool shown = e <= s.empireCount;
+        pic.wealthChanged[k] =
+            update(pic.wealthBar[k], bar(shown && maxValue > 0, 400 - 300.0 * propertyValue[k] / maxValue, colour));
+        pic.scienceChanged[k] =
+            update(pic.scienceBar[k], bar(shown && maxScience > 0, 400 - 300.0 * averageScience[k] / maxScience, colour));
     }
 
-    pic.maxValueText = " max =" + formatNumber(maxValue) + " gold  ";
-    pic.turnText = "Turn:" + formatNumber(s.turn) + ' ';
-    pic.nameText = s.emp(s.currentEmpire).name + "    ";
-    pic.nameColour = s.empireColour[static_cast<std::size_t>(s.currentEmpire)] & 15;
-    pic.maxScienceText = " max =" + formatNumber(toSingle(std::floor(double(maxScience) * 1000) / 1000)) + "    ";
-    pic.saveNote = saveNote;
+    // Each text made again only when what it shows changed.
+    using Text = SpectatorPicture::Text;
+    auto text = [](Text& t, bool changed, auto make) {
+        t.changed = changed;
+        if (changed || t.text.empty()) t.text = make();  // (empty: never made yet)
+    };
+    text(pic.maxValue, update(pic.maxValueBits, std::bit_cast<std::uint32_t>(maxValue)),
+         [&] { return " max =" + formatNumber(maxValue) + " gold  "; });
+    text(pic.turn, update(pic.turnNumber, s.turn), [&] { return "Turn:" + formatNumber(s.turn) + ' '; });
+    const std::string& name = s.emp(s.currentEmpire).name;
+    const bool nameChanged = pic.name.text.size() != name.size() + 4 || pic.name.text.compare(0, name.size(), name) != 0;
+    const bool nameColourChanged = update(pic.nameColour, s.empireColour[static_cast<std::size_t>(s.currentEmpire)] & 15);
+    text(pic.name, nameChanged, [&] { return name + "    "; });
+    pic.name.changed = nameChanged || nameColourChanged;
+    const float shownScience = toSingle(std::floor(double(maxScience) * 1000) / 1000);
+    text(pic.maxScience, update(pic.maxScienceBits, std::bit_cast<std::uint32_t>(shownScience)),
+         [&] { return " max =" + formatNumber(shownScience) + "    "; });
+    text(pic.saveNote, pic.saveNote.text != saveNote, [&] { return saveNote; });
+
     // Row 6 from the left: the wealth maximum, the turn, the empire, the
     // science maximum, each ending before the next begins and on the row.
-    auto endsBefore = [](const std::string& text, int column, int next) {
-        return text.size() <= std::size_t(next - column);
-    };
-    pic.apart = apart && endsBefore(pic.maxValueText, 1, 25) && endsBefore(pic.turnText, 25, 45) &&
-                endsBefore(pic.nameText, 45, 63) && endsBefore(pic.maxScienceText, 63, 81) &&
-                endsBefore(pic.saveNote, 35, 81);
-    return pic;
+    auto endsBefore = [](const Text& t, int column, int next) { return t.text.size() <= std::size_t(next - column); };
+    pic.apart = apart && endsBefore(pic.maxValue, 1, 25) && endsBefore(pic.turn, 25, 45) &&
+                endsBefore(pic.name, 45, 63) && endsBefore(pic.maxScience, 63, 81) && endsBefore(pic.saveNote, 35, 81);
+    return sameColours;
 }
 
 // `saveNote` stands on row 27 between the captions: the last save's name, or
@@ -123,10 +161,10 @@ void drawWholeSpectatorScreen(Game& game, const SpectatorPicture& pic) {
     con.locate(5, 35);
     con.printText("AI COMBAT", End::NextLine);
     con.locate(6, 25);
-    con.printText(pic.turnText, End::NextLine);
+    con.printText(pic.turn.text, End::NextLine);
     con.locate(6, 45);
     con.setColour(s.empireColour[static_cast<std::size_t>(s.currentEmpire)]);
-    con.printText(pic.nameText, End::NextLine);
+    con.printText(pic.name.text, End::NextLine);
     con.setColour(7);
 
     for (int e = 1; e <= s.empireCount; ++e) {
@@ -139,54 +177,55 @@ void drawWholeSpectatorScreen(Game& game, const SpectatorPicture& pic) {
     con.locate(27, 1);
     con.printText(kCaptions, End::NextLine);
     con.locate(27, 35);
-    con.printText(pic.saveNote, End::NextLine);
+    con.printText(pic.saveNote.text, End::NextLine);
     con.locate(6, 1);
-    con.printText(pic.maxValueText, End::NextLine);
+    con.printText(pic.maxValue.text, End::NextLine);
     con.locate(6, 63);
-    con.printText(pic.maxScienceText, End::NextLine);
+    con.printText(pic.maxScience.text, End::NextLine);
     con.locate(28, 21);
     con.printText("n = next player      N = next turn", End::NextLine);
     con.locate(29, 21);
     con.printText("s = save             q = quit", End::NextLine);
 }
 
-// Draws the parts of `now` that differ from `before`, which is on the screen
-// untouched: the same pixels as the whole picture drawn over it.
-void drawSpectatorChanges(Game& game, const SpectatorPicture& before, const SpectatorPicture& now) {
+// Draws the parts of the picture that changed, over the last picture on the
+// screen untouched: the same pixels as the whole picture drawn over it.
+void drawSpectatorChanges(Game& game, const SpectatorPicture& pic) {
     Console& con = game.console;
+    std::size_t i = 0;
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) {
-            const std::size_t i = std::size_t((r - 1) * kMapSize + (c - 1));
-            if (now.smallMap[i] != before.smallMap[i]) drawSmallMapCell(game, r, c);
-            if (now.map[i] != before.map[i]) drawMapCell(game, r, c);
-        }
-    auto text = [&](int column, const std::string& was, const std::string& is, int wasColour = 7, int colour = 7) {
-        if (was == is && wasColour == colour) return;
+        for (int c = 1; c <= kMapSize; ++c, ++i)
+            if (pic.cellChanged[i]) {
+                drawSmallMapCell(game, r, c);
+                drawMapCell(game, r, c);
+            }
+    auto text = [&](int column, const SpectatorPicture::Text& t, int colour = 7) {
+        if (!t.changed) return;
         con.locate(6, column);
         con.setColour(colour);
-        con.printText(is, End::Stay);
+        con.printText(t.text, End::Stay);
     };
-    text(1, before.maxValueText, now.maxValueText);
-    text(25, before.turnText, now.turnText);
-    text(45, before.nameText, now.nameText, before.nameColour, now.nameColour);
-    text(63, before.maxScienceText, now.maxScienceText);
+    text(1, pic.maxValue);
+    text(25, pic.turn);
+    text(45, pic.name, pic.nameColour);
+    text(63, pic.maxScience);
     // A bar is its chart's column: black down to its top, then its colour.
-    auto bar = [&](int x, int was, int is) {
-        if (was == is) return;
+    auto bar = [&](int x, bool changed, int now) {
+        if (!changed) return;
         con.drawLine(x, kChartTop, x, kChartBottom, 0, Shape::FilledBox);
-        if (is >= 0) con.drawLine(x, kChartBottom, x, is >> 4, is & 15);
+        if (now >= 0) con.drawLine(x, kChartBottom, x, now >> 4, now & 15);
     };
-    for (int e = 1; e <= now.empireCount; ++e) {
-        const std::size_t i = static_cast<std::size_t>(e);
-        bar(10 * e + 20, before.wealthBar[i], now.wealthBar[i]);
-        bar(10 * e + 500, before.scienceBar[i], now.scienceBar[i]);
+    for (int e = 1; e <= pic.empireCount; ++e) {
+        const std::size_t k = static_cast<std::size_t>(e);
+        bar(10 * e + 20, pic.wealthChanged[k], pic.wealthBar[k]);
+        bar(10 * e + 500, pic.scienceChanged[k], pic.scienceBar[k]);
     }
-    if (before.saveNote != now.saveNote) {
+    if (pic.saveNote.changed) {
         con.setColour(7);
         con.locate(27, 1);
         con.printText(kCaptions, End::NextLine);
         con.locate(27, 35);
-        con.printText(now.saveNote, End::Stay);
+        con.printText(pic.saveNote.text, End::Stay);
     }
     // Where the whole picture leaves the cursor and the colour.
     con.locate(30, 1);
@@ -194,20 +233,18 @@ void drawSpectatorChanges(Game& game, const SpectatorPicture& before, const Spec
 }
 
 void drawSpectatorScreen(Game& game, const std::string& saveNote) {
-    SpectatorPicture now = pictureOf(game, saveNote);
-    const std::shared_ptr<SpectatorPicture>& before = game.spectatorPicture;
-    if (before && before->apart && now.apart && before->empireCount == now.empireCount &&
-        game.console.untouchedSince(before->drawnAt))
-        drawSpectatorChanges(game, *before, now);
-    else
-        drawWholeSpectatorScreen(game, now);
-    now.drawnAt = game.console.drawCount();
-    if (before) *before = std::move(now);
-    else game.spectatorPicture = std::make_shared<SpectatorPicture>(std::move(now));
+    if (!game.spectatorPicture) game.spectatorPicture = std::make_shared<SpectatorPicture>();
+    SpectatorPicture& pic = *game.spectatorPicture;
+    const bool lastApart = pic.apart;
+    const bool untouched = game.console.untouchedSince(pic.drawnAt);
+    const bool sameColours = bringUpToDate(pic, game.state, saveNote);
+    if (lastApart && pic.apart && untouched && sameColours) drawSpectatorChanges(game, pic);
+    else drawWholeSpectatorScreen(game, pic);
+    pic.drawnAt = game.console.drawCount();
 }
 
-CycleStep playOneComputerTurn(Game& game) {
-    playComputerTurn(game);
+CycleStep playOneComputerTurn(Game& game, int recountedFor) {
+    playComputerTurn(game, recountedFor);
     resolveTurn(game);
     endTurn(game);
     return CycleStep::NextTurn;
@@ -215,8 +252,9 @@ CycleStep playOneComputerTurn(Game& game) {
 
 }  // namespace
 
-CycleStep runSpectatorMode(Game& game) {
+CycleStep runSpectatorMode(Game& game, int recountedFor) {
     GameState& s = game.state;
+    // Nothing here changes what the recount reads but the current empire.
     std::string saveFailure;
     for (;;) {
         if (s.livingEmpires == 1) {
@@ -240,7 +278,7 @@ CycleStep runSpectatorMode(Game& game) {
 
         drawSpectatorScreen(game, saveFailure.empty() ? s.lastSaveFile : saveFailure);
 
-        if (s.turn < s.spectatorStopTurn) return playOneComputerTurn(game);
+        if (s.turn < s.spectatorStopTurn) return playOneComputerTurn(game, recountedFor);
 
         std::string key;
         do {
@@ -251,9 +289,9 @@ CycleStep runSpectatorMode(Game& game) {
             // The turn number stops at 32767: a stop beyond it would never
             // come, and the game would run on without reading another key.
             s.spectatorStopTurn = toSingle(std::min(double(s.turn) + 1, 32767.0));
-            return playOneComputerTurn(game);
+            return playOneComputerTurn(game, recountedFor);
         }
-        if (key == "n") return playOneComputerTurn(game);
+        if (key == "n") return playOneComputerTurn(game, recountedFor);
         if (key == "q") return CycleStep::ClosingQuestion;
         // "s": save, then draw again and wait without a turn.
         saveGame(s);

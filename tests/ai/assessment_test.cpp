@@ -84,14 +84,22 @@ TEST_F(Assessment, TaxSearchFindsWhatTryingEveryRateFinds) {
     own(6, 5, 1, 0, 1, 2);
     own(9, 9, 2);
     recountAggregates(s);
+    // The last rows break what makes morale fall as the tax rises (more
+    // unemployed than people, a negative trust, negative churches): the
+    // search must then not rely on it.
     struct Case {
         int unemployed, gold;
         float trust, floorFactor;
+        int churches = 3;
     } cases[] = {{0, 0, 1, 0.75f},  {300, 0, 1, 0.75f},   {0, -2000, 1, 0.5f},
                  {0, 0, 0.2f, 0.4f}, {900, -500, 0.5f, 0.3f}, {0, 0, 1, 0.999f},
-                 {0, 0, 1, 0},       {100, 0, 0.8f, 0.6f},   {0, -50000, 1, 0.5f}};
+                 {0, 0, 1, 0},       {100, 0, 0.8f, 0.6f},   {0, -50000, 1, 0.5f},
+                 {0, 0, 1, 0.2f, 0}, {0, 0, 1, 0.9f, 30000},
+                 {5000000, 0, 1, -0.5f}, {5000000, 0, 1, -3}, {0, 0, -3, -0.3f}, {0, -900, -3, -0.4f},
+                 {0, 0, 1, 0.2f, -30}, {0, 0, 1, 0.05f, -2000}, {300, -100, 0.4f, 0.1f, -25}};
     for (const Case& c : cases) {
         Empire& e = s.emp(1);
+        s.cell(5, 5).churches = static_cast<std::int16_t>(c.churches);
         e.unemployed = c.unemployed;
         e.gold = c.gold;
         e.trust = c.trust;
@@ -102,7 +110,7 @@ TEST_F(Assessment, TaxSearchFindsWhatTryingEveryRateFinds) {
         reference.emp(1).taxRate = expected;
         computeMorale(reference);
         searchTaxRate(s, p);
-        EXPECT_EQ(e.taxRate, expected) << c.unemployed << " " << c.gold << " " << c.trust;
+        EXPECT_EQ(e.taxRate, expected) << c.unemployed << " " << c.gold << " " << c.trust << " " << c.churches;
         EXPECT_EQ(e.morale, reference.emp(1).morale);
         EXPECT_EQ(s.cell(5, 6).morale, reference.cell(5, 6).morale);
         EXPECT_EQ(s.emp(2).morale, reference.emp(2).morale);

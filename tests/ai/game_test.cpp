@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,3 +145,109 @@ TEST_F(ComputerGames, ReportsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything recountAggregates writes.
+void expectSameCounts(const GameState& a, const GameState& b) {
+    for (int i = 0; i <= kMaxEmpires; ++i) {
+        const Empire& x = a.emp(i);
+        const Empire& y = b.emp(i);
+        EXPECT_EQ(x.landCount, y.landCount) << i;
+        EXPECT_EQ(x.fortCount, y.fortCount) << i;
+        EXPECT_EQ(x.churchCount, y.churchCount) << i;
+        EXPECT_EQ(x.universityCount, y.universityCount) << i;
+        EXPECT_EQ(x.millCount, y.millCount) << i;
+        EXPECT_EQ(x.foodCapacity, y.foodCapacity) << i;
+        EXPECT_EQ(x.soldiers, y.soldiers) << i;
+        EXPECT_EQ(x.ships, y.ships) << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x.navalShare), std::bit_cast<std::uint32_t>(y.navalShare)) << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(x.tradeArea), std::bit_cast<std::uint32_t>(y.tradeArea)) << i;
+    }
+    EXPECT_EQ(a.border, b.border);
+}
+
+bool sameCounts(const GameState& a, const GameState& b) {
+    for (int i = 0; i <= kMaxEmpires; ++i) {
+        const Empire& x = a.emp(i);
+        const Empire& y = b.emp(i);
+        if (x.landCount != y.landCount || x.soldiers != y.soldiers || x.ships != y.ships ||
+            std::bit_cast<std::uint32_t>(x.navalShare) != std::bit_cast<std::uint32_t>(y.navalShare) ||
+            std::bit_cast<std::uint32_t>(x.tradeArea) != std::bit_cast<std::uint32_t>(y.tradeArea))
+            return false;
+    }
+    return a.border == b.border;
+}
+
+}  // namespace
+
+// The computer player's turn leaves out its recount where the turn cycle has
+// just recounted and recountStillHolds says a recount would change nothing:
+// at every such point of whole games, a recount indeed changes nothing.
+TEST_F(ComputerGames, WhereARecountStillHoldsAnotherChangesNothing) {
+    for (const std::string& scenario : shippedScenarios()) {
+        SCOPED_TRACE(scenario);
+        Arena arena;
+        arena.start(scenario, 4321);
+        Game& game = arena.game;
+        GameState& s = game.state;
+        int held = 0;
+        for (int turn = 0; turn < 3000; ++turn) {
+            // The turn cycle's order: recount, pass over empires without land.
+            recountAggregates(s);
+            const int recountedFor = s.currentEmpire;
+            if (countLivingEmpires(s) <= 1) break;
+            while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
+            setInfoLevels(s);
+            if (recountStillHolds(s, recountedFor)) {
+                ++held;
+                GameState again = s;
+                recountAggregates(again);
+                expectSameCounts(s, again);
+                if (HasFailure()) return;
+            }
+            playComputerTurn(game);
+            resolveTurn(game);
+            endTurn(game);
+        }
+        EXPECT_GT(held, 100);
+    }
+}
+
+// Where it says no, a recount would change something.
+TEST_F(ComputerGames, RecountStillHoldsSaysNoWhereARecountChangesCounts) {
+    Arena arena;
+    arena.start("nine.scn", 4321);
+    GameState& s = arena.game.state;
+    recountAggregates(s);
+    ASSERT_TRUE(recountStillHolds(s, s.currentEmpire));
+    struct Case {
+        const char* what;
+        void (*change)(GameState&);
+        int currentAfter;  // the empire current at the second recount; the first is 1's
+    } cases[] = {
+        {"an empire without land had ships",
+         [](GameState& g) {
+             for (int r = 1; r <= kMapSize; ++r)
+                 for (int c = 1; c <= kMapSize; ++c)
+                     if (g.cell(r, c).owner == 2) g.cell(r, c).owner = 1;
+             g.emp(2).ships = 40;
+         },
+         1},
+        {"troops under way, another empire current",
+         [](GameState& g) { g.cell(7, 7).incomingTroops = 25; },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState g = s;
+        g.currentEmpire = 1;
+        c.change(g);
+        recountAggregates(g);
+        g.currentEmpire = static_cast<std::int16_t>(c.currentAfter);
+        EXPECT_FALSE(recountStillHolds(g, 1));
+        GameState again = g;
+        recountAggregates(again);
+        EXPECT_FALSE(sameCounts(g, again));
+    }
+}
