@@ -90,9 +90,12 @@ struct AiTurn {
 // FatalError naming the file.
 AiProfile loadAiProfile(const std::string& fileName);
 // The same, remembering the file's text and numbers in `memory`: the file is
-// still read every time (and fails the same way), but a text equal to the one
+// read again unless the file system vouches that it is the very file read
+// before, unchanged (and so fails the same way), and a text equal to the one
 // remembered is not converted again.
 AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory);
+// The same with the game's memory of that file name.
+AiProfile loadAiProfile(Game& game, const std::string& fileName);
 
 // The computer player's turn for the current empire (the caller runs
 // resolveTurn() and endTurn() after it).

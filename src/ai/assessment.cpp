@@ -22,7 +22,7 @@ void playComputerTurn(Game& game, int recountedFor) {
     }
     // Read afresh every turn: a profile edited during play takes effect at the
     // empire's next turn.
-    const AiProfile profile = loadAiProfile(s.emp(cur).controller, game.profiles[ix(cur)]);
+    const AiProfile profile = loadAiProfile(game, s.emp(cur).controller);
     if (recountedFor == 0 || !recountStillHolds(s, recountedFor)) recountAggregates(s);
     assignProfessions(s);
     searchTaxRate(s, profile);

@@ -70,19 +70,41 @@ AiProfile loadAiProfile(const std::string& fileName) {
 }
 
 AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory) {
-    TextFile file = openProfile(fileName);
     AiProfile p;
-    if (memory.known && file.text() == memory.text) {
-        // The same text reads as the same numbers.
+    auto remembered = [&] {
         std::size_t k = 0;
         eachField(p, [&](float& field) { field = memory.numbers[k++]; });
         return p;
+    };
+    // The name is checked first, whatever is remembered.
+    if (!isPlainFileName(fileName)) throw FatalError("Bad file name", fileName);
+    // Taken before the file is read: a change after this shows next time.
+    const std::optional<FileIdentity> now = fileIdentity(fileName);
+    if (memory.known && memory.fileName == fileName && now && now->settled && memory.identity == now)
+        return remembered();
+    memory.identity.reset();  // until this read has succeeded
+    TextFile file = openProfile(fileName);
+    ++memory.reads;
+    if (memory.known && memory.fileName == fileName && file.text() == memory.text) {
+        // The same text reads as the same numbers.
+        memory.identity = now;
+        return remembered();
     }
     // A bad text throws here and leaves the memory of the last good one.
     p = readProfile(file);
     std::size_t k = 0;
     eachField(p, [&](float& field) { memory.numbers[k++] = field; });
+    memory.fileName = fileName;
     memory.text = file.text();
     memory.known = true;
+    memory.identity = now;
     return p;
+}
+
+AiProfile loadAiProfile(Game& game, const std::string& fileName) {
+    for (RememberedProfile& memory : game.profiles)
+        if (memory.fileName == fileName) return loadAiProfile(fileName, memory);
+    RememberedProfile& memory = game.profiles.emplace_back();
+    memory.fileName = fileName;
+    return loadAiProfile(fileName, memory);
 }

@@ -2,21 +2,30 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/file_identity.h"
 #include "console/random.h"
 #include "state/state.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-// The numbers of a computer player's profile file, as its text last read.
-// The file is read every turn (it may be edited during play, and the file
-// decides); its text is converted again only when it differs from the last.
+// The numbers of a computer player's profile file, as last read. A modder
+// may edit the file during play, and the file decides: it is read again
+// whenever the file system says it may have changed since (its identity
+// differs or is too recent to tell), and its text is converted again only
+// when it differs from the last.
 struct RememberedProfile {
     static constexpr int kNumbers = 36;
+    std::string fileName;
     bool known = false;
     std::string text;
     std::array<float, kNumbers> numbers{};
+    // The file as it was when `numbers` were read from it, if it could tell.
+    std::optional<FileIdentity> identity;
+    long reads = 0;  // how often the file was opened and read
 };
 
 // What the spectator screen last drew (kept by the screen, so that its next
@@ -28,8 +37,8 @@ struct Game {
     GameState state;
     Console& console;
     Random random;
-    // One per empire: neighbouring empires may well play by different files.
-    std::array<RememberedProfile, kMaxEmpires + 1> profiles{};
+    // One per profile file in play (empires of one character share it).
+    std::vector<RememberedProfile> profiles;
 
     std::shared_ptr<SpectatorPicture> spectatorPicture;
 

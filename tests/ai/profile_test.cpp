@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -171,6 +172,52 @@ TEST_F(ProfileFiles, RememberedTextReadsLikeAFreshFileAtEveryStep) {
             EXPECT_NE(freshError, "");
         }
     }
+}
+
+// The file is left unread only while the file system vouches for it: the
+// same file, size and times, both times old enough that a change since must
+// show. Any change of them reads it again, and a file changed just now is
+// read at every turn.
+TEST_F(ProfileFiles, AnUnchangedSettledFileIsNotReadAgain) {
+    const std::string good = numbers(36, "\r\n");
+    const std::string sameSize = "9.5" + good.substr(3);
+    ASSERT_EQ(sameSize.size(), good.size());
+    write("calm.ai", good);
+    write("recent.ai", good);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // both settle
+    RememberedProfile memory, recentMemory;
+    auto reads = [&](const std::string& name, RememberedProfile& m) {
+        const AiProfile p = loadAiProfile(name, m);
+        AiProfile fresh = loadAiProfile(name);
+        EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
+        return m.reads;
+    };
+    EXPECT_EQ(reads("calm.ai", memory), 1);
+    EXPECT_EQ(reads("calm.ai", memory), 1);  // vouched for: not read
+    EXPECT_EQ(reads("calm.ai", memory), 1);
+    write("calm.ai", sameSize);  // same size, new times
+    EXPECT_EQ(reads("calm.ai", memory), 2);
+    EXPECT_EQ(loadAiProfile("calm.ai", memory).foodWeight, 9.5f);
+    EXPECT_EQ(memory.reads, 3);  // changed just now: read every time
+    fs::remove("calm.ai");
+    EXPECT_THROW(loadAiProfile("calm.ai", memory), FatalError);
+    write("calm.ai", "1\r\n");  // too short: the same error as a fresh read, every time
+    for (int i = 0; i < 2; ++i) {
+        try {
+            loadAiProfile("calm.ai", memory);
+            ADD_FAILURE() << "a short file read";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.text, "Input past end of file");
+        }
+    }
+
+    // Settled once, then touched: its new times are too recent to vouch.
+    EXPECT_EQ(reads("recent.ai", recentMemory), 1);
+    EXPECT_EQ(reads("recent.ai", recentMemory), 1);
+    fs::permissions("recent.ai", fs::perms::owner_read, fs::perm_options::remove);
+    fs::permissions("recent.ai", fs::perms::owner_read, fs::perm_options::add);  // a new change time
+    EXPECT_EQ(reads("recent.ai", recentMemory), 2);
+    EXPECT_EQ(reads("recent.ai", recentMemory), 3);
 }
 
 }  // namespace
