@@ -9,8 +9,6 @@
 
 #include "state/game.h"
 
-#include <cstdint>
-#include <span>
 
 enum class CycleStep {
     NextTurn,         // a turn was played and endTurn() done: start the next one
@@ -33,13 +31,6 @@ bool askNewGame(Game& game);
 // Map screen.
 void drawMapScreen(Game& game);
 void drawMap(Game& game);
-// What a map cell looks like on drawMap's map (its terrain's colour, and its
-// flag's when owned), as one number: cells that look the same give the same.
-int mapCellLook(const GameState& state, int row, int column);
-// Every cell's look and small-map colour (& 15) at once, in map order (row
-// by row, 225 each).
-void mapLooks(const GameState& state, std::span<int, kMapSize * kMapSize> looks,
-              std::span<std::uint8_t, kMapSize * kMapSize> smallMap);
 // Draws one cell of drawMap's map (inside its frame, with its flag) exactly
 // as drawMap would leave it; the frames themselves never change.
 void drawMapCell(Game& game, int row, int column);

@@ -12,11 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <memory>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace {
 
@@ -230,40 +231,6 @@ void drawMap(Game& g) {
     }
 }
 
-int mapCellLook(const GameState& s, int row, int column) {
-    const Territory& cell = s.cell(row, column);
-    const int terrain = terrainColour(s, cell.terrain) & 15;
-    return cell.owner == 0 ? terrain : terrain | 16 | (empireColour(s, cell.owner) & 15) << 5;
-}
-
-void mapLooks(const GameState& s, std::span<int, kMapSize * kMapSize> looks,
-              std::span<std::uint8_t, kMapSize * kMapSize> smallMap) {
-    // The colours of each terrain and owner once, not at every cell.
-    std::array<int, std::tuple_size_v<decltype(s.terrain)>> terrains;
-    for (std::size_t t = 0; t < terrains.size(); ++t) terrains[t] = terrainColour(s, int(t)) & 15;
-    std::array<int, kMaxEmpires + 1> flags;
-    std::array<std::uint8_t, kMaxEmpires + 1> small;
-    flags[0] = 0;
-    for (int o = 0; o <= kMaxEmpires; ++o) {
-        if (o != 0) flags[std::size_t(o)] = 16 | (empireColour(s, o) & 15) << 5;
-        small[std::size_t(o)] = static_cast<std::uint8_t>(s.empireColour[std::size_t(o)] & 15);
-    }
-    std::size_t i = 0;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c, ++i) {
-            const Territory& cell = s.cell(r, c);
-            const auto o = static_cast<unsigned>(cell.owner);
-            const auto t = static_cast<unsigned>(cell.terrain);
-            if (o <= unsigned(kMaxEmpires) && t < terrains.size()) {
-                looks[i] = terrains[t] | flags[o];
-                smallMap[i] = small[o];
-            } else {
-                looks[i] = mapCellLook(s, r, c);
-                smallMap[i] = static_cast<std::uint8_t>(smallMapColour(s, r, c) & 15);
-            }
-        }
-}
-
 void drawMapCell(Game& g, int row, int column) {
     // drawMap's rows restricted to the cell: from just right of its left
     // frame to just left of the next cell's, and along the map's right edge
@@ -301,17 +268,96 @@ void drawSmallMapCell(Game& g, int row, int column) {
                        Shape::FilledBox);
 }
 
+// What the map screen last drew of the parts it may leave alone: the
+// header's fixed lines, and the cells of both maps.
+struct MapScreenPicture {
+    std::uint64_t drawnAt = 0;  // the console's draw count just after it was drawn
+    bool drawn = false;
+    int empireCount = -1;
+    std::array<std::uint32_t, 10> terrainColours{};
+    EmpireTable<std::int16_t> empireColours{};
+    std::array<std::uint32_t, kMapSize * kMapSize> cells{};  // owner and terrain
+    int cursorRow = 0, cursorColumn = 0;
+};
+
+namespace {
+
+// Brings the remembered cells up to the state, marking those that changed;
+// says whether the colours they are drawn in stayed.
+bool bringUpToDate(MapScreenPicture& pic, const GameState& s, std::array<bool, kMapSize * kMapSize>& changed) {
+    bool same = pic.empireCount == s.empireCount;
+    pic.empireCount = s.empireCount;
+    for (std::size_t t = 0; t < pic.terrainColours.size(); ++t) {
+        const auto colour = std::bit_cast<std::uint32_t>(s.terrain[t].colour);
+        same = same && pic.terrainColours[t] == colour;
+        pic.terrainColours[t] = colour;
+    }
+    same = same && pic.empireColours == s.empireColour;
+    pic.empireColours = s.empireColour;
+    std::size_t i = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c, ++i) {
+            const Territory& cell = s.cell(r, c);
+            const std::uint32_t now =
+                std::uint32_t(std::uint16_t(cell.owner)) | std::uint32_t(std::uint16_t(cell.terrain)) << 16;
+            changed[i] = pic.cells[i] != now;
+            pic.cells[i] = now;
+        }
+    return same;
+}
+
+// The cursor's ring and eye lie on its cell and, one pixel outside its
+// frame, on the eight cells around it.
+void markAround(std::array<bool, kMapSize * kMapSize>& mark, int row, int column) {
+    for (int r = std::max(row - 1, 1); r <= std::min(row + 1, kMapSize); ++r)
+        for (int c = std::max(column - 1, 1); c <= std::min(column + 1, kMapSize); ++c)
+            mark[std::size_t((r - 1) * kMapSize + (c - 1))] = true;
+}
+
+}  // namespace
+
 void drawMapScreen(Game& g) {
     Console& con = g.console;
     GameState& s = g.state;
     const int cur = s.currentEmpire;
 
+    // With nothing else drawn since the last picture, the header's fixed
+    // lines and the cells that neither changed nor lie under the cursor, old
+    // or new, are already on the screen as the whole picture would draw
+    // them: nothing drawn after them in the picture reaches them (the texts
+    // stay beside and below the map, the panel's wipe is drawn every time).
+    if (!g.mapScreenPicture) g.mapScreenPicture = std::make_shared<MapScreenPicture>();
+    MapScreenPicture& pic = *g.mapScreenPicture;
+    std::array<bool, kMapSize * kMapSize> changed;
+    const bool untouched = pic.drawn && con.untouchedSince(pic.drawnAt);
+    const bool sameColours = bringUpToDate(pic, s, changed);
+    const bool onlyChanges = untouched && sameColours;
+    std::array<bool, kMapSize * kMapSize> redraw = changed;
+    if (onlyChanges) {
+        markAround(redraw, pic.cursorRow, pic.cursorColumn);
+        markAround(redraw, s.cursorRow, s.cursorColumn);
+    }
+    pic.cursorRow = s.cursorRow;
+    pic.cursorColumn = s.cursorColumn;
+
     con.locate(1, 1);
-    drawScreenHeader(g);
+    if (onlyChanges) {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (changed[std::size_t((r - 1) * kMapSize + (c - 1))]) drawSmallMapCell(g, r, c);
+    } else {
+        drawScreenHeader(g);
+    }
 
     updateDetailsVisible(s);
     computeMorale(s);
-    drawMap(g);
+    if (onlyChanges) {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (redraw[std::size_t((r - 1) * kMapSize + (c - 1))]) drawMapCell(g, r, c);
+    } else {
+        drawMap(g);
+    }
 
     con.drawLine(450, 100, 640, 360, 0, Shape::FilledBox);  // wipes the panel
 
@@ -352,6 +398,8 @@ void drawMapScreen(Game& g) {
     con.printNumber(s.unitSizeSteps[static_cast<std::size_t>(s.unitSizeIndex)]);
     con.printText(" ");
     con.setColour(7);
+    pic.drawn = true;
+    pic.drawnAt = con.drawCount();
 }
 
 void updateDetailsVisible(GameState& s) {

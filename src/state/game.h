@@ -31,6 +31,8 @@ struct RememberedProfile {
 // What the spectator screen last drew (kept by the screen, so that its next
 // redraw draws only what changed).
 struct SpectatorPicture;
+// The same for the map screen.
+struct MapScreenPicture;
 
 struct Game {
     explicit Game(Console& c) : console(c) {}
@@ -41,6 +43,7 @@ struct Game {
     std::vector<RememberedProfile> profiles;
 
     std::shared_ptr<SpectatorPicture> spectatorPicture;
+    std::shared_ptr<MapScreenPicture> mapScreenPicture;
 
     float randomUnit() { return random.randomUnit(); }
 };
