@@ -16,7 +16,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${IDLE_SECONDS:-10}"
-apps="$root/build/apps"
+apps="${APPS:-$root/build/apps}"  # APPS=folder: other builds, for comparisons
 for p in vardan plasma; do
   [ -x "$apps/$p" ] || { echo "whole_program: build $p first ($apps/$p)" >&2; exit 2; }
 done

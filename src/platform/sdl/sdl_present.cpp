@@ -129,17 +129,36 @@ void SdlPlatform::drawSurface(int first, int last, bool all) {
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     int convertedFrom = -1;
     std::uint32_t* previous = nullptr;
+    // A whole multiple of the width (as the window usually is): each source
+    // pixel's colour looked up once and written that many times over.
+    const int across = r.w % width_ == 0 ? r.w / width_ : 0;
     for (int y = top; y <= bottom && y < r.h; ++y) {
         const int source = int(std::int64_t(y) * height_ / r.h);
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(r.y + y) * surface->pitch) + r.x;
         if (source == convertedFrom) {
             std::memcpy(row, previous, std::size_t(r.w) * 4);
-        } else {
-            const std::uint8_t* in = &frame_[std::size_t(source) * std::size_t(width_)];
-            for (int x = 0; x < r.w; ++x) row[x] = colours[in[columns_[std::size_t(x)]]];
-            convertedFrom = source;
-            previous = row;
+            continue;
         }
+        const std::uint8_t* in = &frame_[std::size_t(source) * std::size_t(width_)];
+        switch (across) {
+        case 1:
+            for (int x = 0; x < width_; ++x) row[x] = colours[in[x]];
+            break;
+        case 2:
+            for (int x = 0; x < width_; ++x) row[2 * x] = row[2 * x + 1] = colours[in[x]];
+            break;
+        case 3:
+            for (int x = 0; x < width_; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = colours[in[x]];
+            break;
+        case 4:
+            for (int x = 0; x < width_; ++x)
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = colours[in[x]];
+            break;
+        default:
+            for (int x = 0; x < r.w; ++x) row[x] = colours[in[columns_[std::size_t(x)]]];
+        }
+        convertedFrom = source;
+        previous = row;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (all) {

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Instructions per empire-turn, counted by callgrind: the same all-computer
+# game as bench/game_speed.sh (nine empires, spectator "N" keys, one round
+# each), repeatable to the instruction on a busy machine where wall time is
+# not.
+#
+#   bench/instructions.sh [ROUNDS [CLOCK]]     defaults: 1000 rounds, clock 43200
+#
+# Counts the whole process twice, with ROUNDS rounds and with none (the
+# start-up: motto, title, scenario, control selection), and divides the
+# difference by the empire-turns played, which bench/game_speed.sh counts
+# exactly. Also prints, per empire-turn, the spectator screen (its drawing
+# and bringing its picture up to date), the computer player and the
+# resolution, from callgrind's inclusive counts. Needs valgrind.
+# Exit status 1 above 110 000 instructions per empire-turn (our budget).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+rounds="${1:-1000}"
+clock="${2:-43200}"
+replay="$root/build/apps/vardan-replay"
+[ -x "$replay" ] || { echo "instructions: build vardan-replay first ($replay)" >&2; exit 2; }
+command -v valgrind >/dev/null || { echo "instructions: valgrind is missing (apt-get install valgrind)" >&2; exit 2; }
+
+turns=$(RUNS=1 "$root/bench/game_speed.sh" "$rounds" "$clock" | sed -n 's/.* rounds, \([0-9]*\) empire-turns.*/\1/p')
+[ -n "$turns" ] || { echo "instructions: could not count the empire-turns" >&2; exit 2; }
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cp -r "$root"/data/. "$scratch"/
+cd "$scratch"
+opening='\s\nt\ntype nine.scn\n\\r\n1\n0\n'
+printf "${opening}" >none.keys
+printf "${opening}repeat %d N\n" "$rounds" >rounds.keys
+
+count() {  # total instructions of a run; its callgrind file in $2
+  valgrind --tool=callgrind --callgrind-out-file="$2" "$replay" --clock "$clock" "$1" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+base=$(count none.keys none.out)
+total=$(count rounds.keys rounds.out)
+inclusive() {  # inclusive instructions of the functions matching $1
+  callgrind_annotate --inclusive=yes rounds.out 2>/dev/null | grep -E "$1" | head -1 | awk '{ gsub(",", "", $1); print $1 }'
+}
+ai=$(inclusive ' playComputerTurn\(')
+resolution=$(inclusive ' resolveTurn\(')
+ending=$(inclusive ' endTurn\(')
+spectator=$(inclusive ' runSpectatorMode\(')
+
+awk -v t="$turns" -v r="$rounds" -v a="$total" -v b="$base" -v ai="${ai:-0}" -v res="${resolution:-0}" \
+    -v end="${ending:-0}" -v sp="${spectator:-0}" 'BEGIN {
+  per = (a - b) / t
+  printf "instructions: %d empire-turns (%d rounds): %.0f instructions per empire-turn\n", t, r, per
+  printf "  computer player %.0f, resolution %.0f, end of turn %.0f, spectator screen and its loop %.0f\n",
+         ai / t, res / t, end / t, (sp - ai - res - end) / t
+  exit !(per <= 110000)
+}'
