@@ -105,6 +105,29 @@ SDL_Surface* SdlPlatform::windowSurface() {
     return surface;
 }
 
+namespace {
+
+// One source row into the window's image, each pixel `times` wide, from
+// `pairs`: each colour twice in a 64-bit word. Nothing the loop keeps (its
+// bounds, its pointers) has its address taken, so the stores cannot be
+// taken to change it and it stays in registers.
+template <int times>
+void expandRow(const std::uint8_t* in, int width, const std::uint64_t* pairs, std::uint32_t* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint64_t two = pairs[in[x]];
+        std::uint32_t* const o = out + std::size_t(x) * times;
+        if constexpr (times == 1) {
+            *o = std::uint32_t(two);
+        } else {
+            std::memcpy(o, &two, 8);
+            if constexpr (times == 3) o[2] = std::uint32_t(two);
+            if constexpr (times == 4) std::memcpy(o + 2, &two, 8);
+        }
+    }
+}
+
+}  // namespace
+
 // Draws source rows first..last into the window's image, scaled to the
 // picture's place (nearest pixel), and shows them; `all`: the whole
 // window, black around the picture.
@@ -132,6 +155,8 @@ void SdlPlatform::drawSurface(int first, int last, bool all) {
     // A whole multiple of the width (as the window usually is): each source
     // pixel's colour looked up once and written that many times over.
     const int across = r.w % width_ == 0 ? r.w / width_ : 0;
+    std::array<std::uint64_t, 256> pairs;
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = std::uint64_t(colours[i]) << 32 | colours[i];
     for (int y = top; y <= bottom && y < r.h; ++y) {
         const int source = int(std::int64_t(y) * height_ / r.h);
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(r.y + y) * surface->pitch) + r.x;
@@ -141,19 +166,10 @@ void SdlPlatform::drawSurface(int first, int last, bool all) {
         }
         const std::uint8_t* in = &frame_[std::size_t(source) * std::size_t(width_)];
         switch (across) {
-        case 1:
-            for (int x = 0; x < width_; ++x) row[x] = colours[in[x]];
-            break;
-        case 2:
-            for (int x = 0; x < width_; ++x) row[2 * x] = row[2 * x + 1] = colours[in[x]];
-            break;
-        case 3:
-            for (int x = 0; x < width_; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = colours[in[x]];
-            break;
-        case 4:
-            for (int x = 0; x < width_; ++x)
-                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = colours[in[x]];
-            break;
+        case 1: expandRow<1>(in, width_, pairs.data(), row); break;
+        case 2: expandRow<2>(in, width_, pairs.data(), row); break;
+        case 3: expandRow<3>(in, width_, pairs.data(), row); break;
+        case 4: expandRow<4>(in, width_, pairs.data(), row); break;
         default:
             for (int x = 0; x < r.w; ++x) row[x] = colours[in[columns_[std::size_t(x)]]];
         }
