@@ -39,12 +39,12 @@ count() {  # total instructions of a run; its callgrind file in $2
 base=$(count none.keys none.out)
 total=$(count rounds.keys rounds.out)
 inclusive() {  # inclusive instructions of the functions matching $1
-  callgrind_annotate --inclusive=yes rounds.out 2>/dev/null | grep -E "$1" | head -1 | awk '{ gsub(",", "", $1); print $1 }'
+  callgrind_annotate --inclusive=yes rounds.out 2>/dev/null | { grep -E "$1" || true; } | head -1 | awk '{ gsub(",", "", $1); print $1 }'
 }
-ai=$(inclusive ' playComputerTurn\(')
-resolution=$(inclusive ' resolveTurn\(')
-ending=$(inclusive ' endTurn\(')
-spectator=$(inclusive ' runSpectatorMode\(')
+ai=$(inclusive ':playComputerTurn\(')
+resolution=$(inclusive ':resolveTurn\(')
+ending=$(inclusive ':endTurn\(')
+spectator=$(inclusive ':runSpectatorMode\(')
 
 awk -v t="$turns" -v r="$rounds" -v a="$total" -v b="$base" -v ai="${ai:-0}" -v res="${resolution:-0}" \
     -v end="${ending:-0}" -v sp="${spectator:-0}" 'BEGIN {

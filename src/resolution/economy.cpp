@@ -267,9 +267,9 @@ struct MoraleTerms {
 // cell and added to the sum, in the order given. Whether the empire is in
 // debt is a parameter of the template, so that it is asked once, not at
 // every cell.
-template <bool inDebt>
+template <bool inDebt, bool track>
 float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territory* const* cells, std::size_t count,
-                    float sum, float* lowestChurchFactor) {
+                    float sum, float& lowestChurchFactor) {
     // By terrain: a cell's local population + 0.001 (never 0 either), the
     // divisor of its church factor. A cell's share of the people is in
     // proportion to its food, so it is the same for all cells of one
@@ -288,7 +288,7 @@ float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territo
         }
         float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor[terrain]);
         if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
-        if (lowestChurchFactor && churchFactor < *lowestChurchFactor) *lowestChurchFactor = churchFactor;
+        if constexpr (track) lowestChurchFactor = std::min(lowestChurchFactor, churchFactor);
 
         float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
         // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
@@ -316,13 +316,13 @@ float addCellMorale(const GameState& s, int owner, Territory* const* cells, std:
     k.taxAndWork = (1 - double(e.taxRate) * 2) * work;
     k.trustFactor = double(e.trust) / 2 + 0.5;
     float lowest = 0;
-    float* const track = fallsWithTax ? &lowest : nullptr;
-    if (e.gold >= 0) {
-        sum = addCellMorale<false>(s, owner, k, cells, count, sum, track);
-    } else {
-        k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
-        sum = addCellMorale<true>(s, owner, k, cells, count, sum, track);
-    }
+    if (e.gold < 0) k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
+    if (fallsWithTax)
+        sum = e.gold >= 0 ? addCellMorale<false, true>(s, owner, k, cells, count, sum, lowest)
+                          : addCellMorale<true, true>(s, owner, k, cells, count, sum, lowest);
+    else
+        sum = e.gold >= 0 ? addCellMorale<false, false>(s, owner, k, cells, count, sum, lowest)
+                          : addCellMorale<true, false>(s, owner, k, cells, count, sum, lowest);
     if (fallsWithTax) *fallsWithTax = work >= 0 && k.trustFactor >= 0 && 1 + double(lowest) >= 0;
     return sum;
 }
