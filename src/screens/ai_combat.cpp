@@ -31,9 +31,9 @@ int barTop(double y) { return static_cast<int>(std::nearbyint(std::clamp(y, -1.0
 // redraw to the next and brought up to date in place.
 struct SpectatorPicture {
     std::uint64_t drawnAt = 0;  // the console's draw count just after it was drawn
-    // No part of the picture lies over another (the texts within their
-    // rows and apart, the bars within their charts): each part's pixels are
-    // then its own, and a part whose inputs did not change needs no redraw.
+    // The parts of the picture lie apart, or are drawn again together (the
+    // texts within their rows, no bar above its chart): a part whose inputs
+    // did not change then needs no redraw.
     bool apart = false;
     int empireCount = -1;
     // The colours the cells are drawn in: terrains' (as stored) and empires'.
@@ -61,6 +61,7 @@ namespace {
 constexpr const char* kCaptions = "Value of properties                                        Average science level";
 constexpr int kChartTop = 100;
 constexpr int kChartBottom = 400;
+constexpr int kCaptionsTop = 16 * (27 - 1);  // the captions' row, 27
 
 template <typename T>
 bool update(T& kept, const T& now) {
@@ -105,8 +106,11 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
     // A chart whose maximum is 0 has no scale: it draws no bars.
     auto bar = [&](bool scaled, double top, int colour) {
         if (!scaled) return -1;
+        // A bar that leaves its chart downward (a debt) crosses the rows
+        // below it, where only the captions' row is drawn after it; one
+        // above the chart would cross the texts.
         const int y = barTop(top);
-        apart = apart && y >= kChartTop && y <= kChartBottom;
+        apart = apart && y >= kChartTop;
         return (y << 4) + (colour & 15);
     };
     for (int e = 1; e <= kMaxEmpires; ++e) {
@@ -138,11 +142,11 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
          [&] { return " max =" + formatNumber(shownScience) + "    "; });
     text(pic.saveNote, pic.saveNote.text != saveNote, [&] { return saveNote; });
 
-    // Row 6 from the left: the wealth maximum, the turn, the empire, the
-    // science maximum, each ending before the next begins and on the row.
-    auto endsBefore = [](const Text& t, int column, int next) { return t.text.size() <= std::size_t(next - column); };
-    pic.apart = apart && endsBefore(pic.maxValue, 1, 25) && endsBefore(pic.turn, 25, 45) &&
-                endsBefore(pic.name, 45, 63) && endsBefore(pic.maxScience, 63, 81) && endsBefore(pic.saveNote, 35, 81);
+    // Each text within its row (row 6 holds four, which are drawn again
+    // together); one that wraps reaches into the parts below.
+    auto fits = [](const Text& t, int column) { return t.text.size() <= std::size_t(81 - column); };
+    pic.apart = apart && fits(pic.maxValue, 1) && fits(pic.turn, 25) && fits(pic.name, 45) &&
+                fits(pic.maxScience, 63) && fits(pic.saveNote, 35);
     return sameColours;
 }
 
@@ -199,28 +203,36 @@ void drawSpectatorChanges(Game& game, const SpectatorPicture& pic) {
                 drawSmallMapCell(game, r, c);
                 drawMapCell(game, r, c);
             }
-    auto text = [&](int column, const SpectatorPicture::Text& t, int colour = 7) {
-        if (!t.changed) return;
-        con.locate(6, column);
-        con.setColour(colour);
-        con.printText(t.text, End::Stay);
-    };
-    text(1, pic.maxValue);
-    text(25, pic.turn);
-    text(45, pic.name, pic.nameColour);
-    text(63, pic.maxScience);
-    // A bar is its chart's column: black down to its top, then its colour.
+    // The texts of row 6 may overlap one another (a maximum in exponent
+    // form reaches the turn): when one changed, all four are drawn again in
+    // the whole picture's order.
+    if (pic.turn.changed || pic.name.changed || pic.maxValue.changed || pic.maxScience.changed) {
+        auto text = [&](int column, const SpectatorPicture::Text& t, int colour) {
+            con.locate(6, column);
+            con.setColour(colour);
+            con.printText(t.text, End::Stay);
+        };
+        text(25, pic.turn, 7);
+        text(45, pic.name, pic.nameColour);
+        text(1, pic.maxValue, 7);
+        text(63, pic.maxScience, 7);
+    }
+    // A bar is its chart's column: black down to its top, then its colour
+    // (below the chart too, for a debt, over what was there).
+    bool captionsCrossed = false;
     auto bar = [&](int x, bool changed, int now) {
         if (!changed) return;
         con.drawLine(x, kChartTop, x, kChartBottom, 0, Shape::FilledBox);
         if (now >= 0) con.drawLine(x, kChartBottom, x, now >> 4, now & 15);
+        captionsCrossed = captionsCrossed || (now >> 4) >= kCaptionsTop;
     };
     for (int e = 1; e <= pic.empireCount; ++e) {
         const std::size_t k = static_cast<std::size_t>(e);
         bar(10 * e + 20, pic.wealthChanged[k], pic.wealthBar[k]);
         bar(10 * e + 500, pic.scienceChanged[k], pic.scienceBar[k]);
     }
-    if (pic.saveNote.changed) {
+    // The captions' row is drawn after the bars, over any that reach it.
+    if (pic.saveNote.changed || captionsCrossed) {
         con.setColour(7);
         con.locate(27, 1);
         con.printText(kCaptions, End::NextLine);
