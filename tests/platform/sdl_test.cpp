@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -444,6 +446,51 @@ TEST(SdlPicture, ShowsTheFrameAfterPartialChangesAndPaletteChanges) {
     EXPECT_EQ(shown(0, 0), 0xAABBCCu);
     EXPECT_EQ(shown(639, 479), 0xAABBCCu);
     EXPECT_EQ(shown(1, 0), 0x010203u);
+}
+
+// Without a renderer the picture is scaled by hand into the window's own
+// image: at every window size, whole multiple of the width or not, each
+// window pixel holds the colour of the source pixel it covers, black around.
+TEST(SdlPicture, TheWindowImageShowsEachSourcePixelWhereItFalls) {
+    offscreenSoftware();
+    SdlOptions options;
+    options.windowImage = true;
+    auto p = makeSdlPlatform("window image test", options);
+    p->setMode(320, 200);
+    SDL_Window* w = newestWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(SDL_GetRenderer(w), nullptr);
+    for (int i = 0; i < 256; ++i) p->setPalette(i, std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7));
+    for (int i = 0; i < 320 * 200; ++i) p->frame()[i] = std::uint8_t((i * 31 + i / 320 * 17) & 0xFF);
+    for (auto [width, height] : {std::pair{320, 240}, {640, 480}, {960, 720}, {1280, 960}, {1000, 700}, {333, 260}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SDL_SetWindowSize(w, width, height);  // the platform sees the resize at its next present
+        p->frame()[0] ^= 1;  // something to show
+        p->markChanged();
+        p->present();
+        p->frame()[0] ^= 1;
+        p->markChanged();
+        p->present();
+        SDL_Surface* surface = SDL_GetWindowSurface(w);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+        const PictureRect r = pictureRect(surface->w, surface->h, 320, 200);
+        int wrong = 0;
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x) {
+                Uint32 pixel;
+                std::memcpy(&pixel, static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+                Uint8 red, green, blue;
+                SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
+                int index = -1;  // black
+                if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+                    index = p->frame()[std::int64_t(y - r.y) * 200 / r.h * 320 + std::int64_t(x - r.x) * 320 / r.w];
+                const int want[3] = {index < 0 ? 0 : index, index < 0 ? 0 : 255 - index,
+                                     index < 0 ? 0 : (index * 7) & 0xFF};
+                wrong += red != want[0] || green != want[1] || blue != want[2];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(PictureRect, KeepsFourToThreeAtWholeMultiples) {

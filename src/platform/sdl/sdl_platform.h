@@ -12,6 +12,9 @@ struct SdlOptions {
     // Holds presents to at most one per display refresh. Only the benchmark
     // turns it off, to time one present on its own.
     bool paceToRefresh = true;
+    // Draws into the window's own image, never through a renderer, as on an
+    // X server without a GPU. For tests of that path.
+    bool windowImage = false;
 };
 
 // Opens the SDL window titled `title`; the first setMode() sizes it (twice the

@@ -123,7 +123,7 @@ void SdlPlatform::openWindow() {
     // An X server on a machine without a GPU device (a virtual one, as
     // under Xvfb) can only give GL drawn by the CPU: no renderer then,
     // not even to look; loading GL alone costs 70 MB and 110 ms.
-    if (!gpuMayBeThere()) {
+    if (options_.windowImage || !gpuMayBeThere()) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (windowSurface()) return;
     }
