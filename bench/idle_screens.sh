@@ -2,7 +2,8 @@
 # CPU use of vardan waiting for a key at each of its screens, under a virtual
 # X server: the motto, the title, the scenario prompt, the control table, the
 # map screen, the information, treasury, science and diplomacy screens, the
-# help menu and a help page, the closing question and the spectator screen (keys typed through
+# help menu and a help page, the closing question, the prompt of a new game,
+# and the spectator screen of a fresh start (keys typed through
 # XTest by bench/xkeys.py).
 #
 #   bench/idle_screens.sh          (IDLE_SECONDS=30 per screen by default)
@@ -75,8 +76,11 @@ measure "diplomacy" Escape d
 measure "help menu" Escape h
 measure "help page" 1
 measure "closing question" Escape 9 Q
-# A new game of computer players only: the spectator screen.
-measure "a new game's prompt" y
-"$root/bench/xkeys.py" Return; sleep 1; "$root/bench/xkeys.py" 1; sleep 1
+# A game of computer players only, from a fresh start: the spectator screen.
+kill "$program_pid" 2>/dev/null || true; wait "$program_pid" 2>/dev/null || true
+"$program" >/dev/null 2>&1 &
+program_pid=$!
+sleep 2
+for k in space t Return 1; do "$root/bench/xkeys.py" "$k"; sleep 1; done
 measure "spectator" 0
 exit "$failed"
