@@ -104,12 +104,12 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
     }
     bool apart = true;
     // A chart whose maximum is 0 has no scale: it draws no bars.
-    auto bar = [&](bool scaled, double top, int colour) {
+    auto bar = [&](bool scaled, double share, double maximum, int colour) {
         if (!scaled) return -1;
         // A bar that leaves its chart downward (a debt) crosses the rows
         // below it, where only the captions' row is drawn after it; one
         // above the chart would cross the texts.
-        const int y = barTop(top);
+        const int y = barTop(400 - 300.0 * share / maximum);
         apart = apart && y >= kChartTop;
         return (y << 4) + (colour & 15);
     };
@@ -118,9 +118,9 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
         const int colour = s.empireColour[k];
         const bool shown = e <= s.empireCount;
         pic.wealthChanged[k] =
-            update(pic.wealthBar[k], bar(shown && maxValue > 0, 400 - 300.0 * propertyValue[k] / maxValue, colour));
+            update(pic.wealthBar[k], bar(shown && maxValue > 0, propertyValue[k], maxValue, colour));
         pic.scienceChanged[k] =
-            update(pic.scienceBar[k], bar(shown && maxScience > 0, 400 - 300.0 * averageScience[k] / maxScience, colour));
+            update(pic.scienceBar[k], bar(shown && maxScience > 0, averageScience[k], maxScience, colour));
     }
 
     // Each text made again only when what it shows changed.
