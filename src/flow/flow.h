@@ -9,7 +9,6 @@
 
 #include "state/game.h"
 
-
 enum class CycleStep {
     NextTurn,         // a turn was played and endTurn() done: start the next one
     ClosingQuestion,  // "Q", spectator "q", or after the victory screen
@@ -34,9 +33,7 @@ void drawMap(Game& game);
 // Draws one cell of drawMap's map (inside its frame, with its flag) exactly
 // as drawMap would leave it; the frames themselves never change.
 void drawMapCell(Game& game, int row, int column);
-// The small map of the header: each cell's box colour, and one box drawn as
-// drawScreenHeader draws it.
-int smallMapColour(const GameState& state, int row, int column);
+// One box of the header's small map, drawn as drawScreenHeader draws it.
 void drawSmallMapCell(Game& game, int row, int column);
 void updateDetailsVisible(GameState& state);
 void computeFrontDistance(GameState& state);

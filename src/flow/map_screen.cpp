@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <memory>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -258,14 +258,10 @@ void drawMapCell(Game& g, int row, int column) {
     if (row == kMapSize) con.drawRows(x, top + 20, std::span(bottom.data(), width));
 }
 
-int smallMapColour(const GameState& s, int row, int column) {
-    const int owner = s.cell(row, column).owner;
-    return owner >= 0 && owner <= kMaxEmpires ? s.empireColour[static_cast<std::size_t>(owner)] : 0;
-}
-
 void drawSmallMapCell(Game& g, int row, int column) {
-    g.console.drawLine(3 * column + 280, 3 * row, 3 * column + 281, 3 * row + 1, smallMapColour(g.state, row, column),
-                       Shape::FilledBox);
+    const int owner = g.state.cell(row, column).owner;
+    const int colour = owner >= 0 && owner <= kMaxEmpires ? g.state.empireColour[static_cast<std::size_t>(owner)] : 0;
+    g.console.drawLine(3 * column + 280, 3 * row, 3 * column + 281, 3 * row + 1, colour, Shape::FilledBox);
 }
 
 // What the map screen last drew of the parts it may leave alone: the
