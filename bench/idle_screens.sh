@@ -2,7 +2,7 @@
 # CPU use of vardan waiting for a key at each of its screens, under a virtual
 # X server: the motto, the title, the scenario prompt, the control table, the
 # map screen, the information, treasury, science and diplomacy screens, the
-# help menu and a help page, the closing question, the prompt of a new game,
+# help menu and a help page, the closing question,
 # and the spectator screen of a fresh start (keys typed through
 # XTest by bench/xkeys.py).
 #
