@@ -138,7 +138,7 @@ void endTurn(Game& game) {
     advanceEmpire(game);
     setInfoLevels(s);
     if (s.humanPlayers > 0) game.console.clearScreen();
-    computeFrontDistance(s);
+    updateFrontDistance(game);
 }
 
 bool askNewGame(Game& game) {

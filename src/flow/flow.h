@@ -37,6 +37,9 @@ void drawMapCell(Game& game, int row, int column);
 void drawSmallMapCell(Game& game, int row, int column);
 void updateDetailsVisible(GameState& state);
 void computeFrontDistance(GameState& state);
+// The same, left out when the owners and relations are those the distances
+// on the map were last worked out from (and the map still holds them).
+void updateFrontDistance(Game& game);
 MapExit runMapScreen(Game& game);
 
 // Title picture, motto, header; control selection.

@@ -413,6 +413,29 @@ void updateDetailsVisible(GameState& s) {
     if (o == 0) s.detailsVisible = 0;
 }
 
+void updateFrontDistance(Game& g) {
+    GameState& s = g.state;
+    RememberedFrontDistances& m = g.frontDistances;
+    // Most turns change no owner: the distances, which depend on nothing
+    // else, then stand as they are.
+    bool same = m.known && m.empireCount == s.empireCount && m.relation == s.relation;
+    std::size_t i = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c, ++i) {
+            const Territory& t = s.cell(r, c);
+            same = same && t.owner == m.owners[i] && t.frontDistance == m.distances[i];
+            m.owners[i] = t.owner;
+        }
+    if (same) return;
+    computeFrontDistance(s);
+    m.known = true;
+    m.empireCount = s.empireCount;
+    m.relation = s.relation;
+    i = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c, ++i) m.distances[i] = s.cell(r, c).frontDistance;
+}
+
 void computeFrontDistance(GameState& s) {
     // Worked on a compact copy framed by cells off the map. Each owner's
     // limit from a neighbour's owner is looked up in a table; the frame's

@@ -28,6 +28,16 @@ struct RememberedProfile {
     long reads = 0;  // how often the file was opened and read
 };
 
+// The front distances as last worked out, with what they were worked out
+// from (the owners of the cells and the relations between the empires).
+struct RememberedFrontDistances {
+    bool known = false;
+    int empireCount = 0;
+    EmpireMatrix<std::int16_t> relation{};
+    std::array<std::int16_t, kMapSize * kMapSize> owners{};
+    std::array<std::int16_t, kMapSize * kMapSize> distances{};
+};
+
 // What the spectator screen last drew (kept by the screen, so that its next
 // redraw draws only what changed).
 struct SpectatorPicture;
@@ -42,6 +52,7 @@ struct Game {
     // One per profile file in play (empires of one character share it).
     std::vector<RememberedProfile> profiles;
 
+    RememberedFrontDistances frontDistances;
     std::shared_ptr<SpectatorPicture> spectatorPicture;
     std::shared_ptr<MapScreenPicture> mapScreenPicture;
 

@@ -251,3 +251,27 @@ TEST_F(ComputerGames, RecountStillHoldsSaysNoWhereARecountChangesCounts) {
         EXPECT_FALSE(sameCounts(g, again));
     }
 }
+
+// The end of a turn leaves the front distances as they are when no owner or
+// relation changed: after every turn of whole games (and of a second game on
+// the same map in the same context) they are those worked out afresh.
+TEST_F(ComputerGames, FrontDistancesKeptAreThoseWorkedOutAfresh) {
+    for (const std::string& scenario : shippedScenarios()) {
+        SCOPED_TRACE(scenario);
+        Arena arena;
+        int kept = 0;
+        for (int game = 0; game < 2; ++game) {
+            arena.start(scenario, 900 + game);
+            for (int turn = 0; turn < 1500 && arena.turn(); ++turn) {
+                GameState fresh = arena.game.state;
+                computeFrontDistance(fresh);
+                for (int r = 1; r <= kMapSize; ++r)
+                    for (int c = 1; c <= kMapSize; ++c)
+                        ASSERT_EQ(arena.game.state.cell(r, c).frontDistance, fresh.cell(r, c).frontDistance)
+                            << "turn " << turn << " cell " << r << "," << c;
+                kept += arena.game.frontDistances.known;
+            }
+        }
+        EXPECT_GT(kept, 0);
+    }
+}
