@@ -58,7 +58,7 @@ bool isModifierScan(std::uint8_t scan) {
 }
 
 std::string keyString(const platform::KeyEvent& ev) {
-    if (!ev.pressed) return {};
+    if (!ev.pressed || ev.click) return {};
     if (ev.character != 0) return std::string(1, static_cast<char>(ev.character));
     if (isModifierScan(ev.scanCode)) return {};
     return std::string{'\0', static_cast<char>(ev.scanCode)};
@@ -388,12 +388,23 @@ void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int 
 // --- Keys ----------------------------------------------------------------------
 
 std::string Console::readKey() {
+    for (;;) {
+        const Input in = readInput();
+        if (!in.click) return in.key;
+    }
+}
+
+Console::Input Console::readInput() {
     platform::KeyEvent ev;
     while (platform_.pollKey(ev)) {
+        if (ev.click) {
+            idlePolls_ = 0;
+            return {{}, true, ev.x, ev.y};
+        }
         std::string s = keyString(ev);
         if (!s.empty()) {
             idlePolls_ = 0;
-            return s;
+            return {s, false, 0, 0};
         }
     }
     // The screens wait for keys by polling. A loop that polls again and again

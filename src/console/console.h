@@ -67,6 +67,16 @@ public:
     // Escape 27, Backspace 8); NUL + scan letter for an extended key: Up "\0H",
     // Down "\0P", Left "\0K", Right "\0M", Page Up "\0I", Page Down "\0Q".
     std::string readKey();
+    // readKey() that also reports a mouse click (where the backend gives
+    // them): click set, x and y the surface pixel, key empty. readKey() and
+    // the waits pass over clicks.
+    struct Input {
+        std::string key;
+        bool click = false;
+        int x = 0;
+        int y = 0;
+    };
+    Input readInput();
     void waitKey();                     // waits for a key and discards it
     char readChar();                    // waits; the key's first character
     // Prints prompt + "? ", echoes printable characters, Backspace deletes,

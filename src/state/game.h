@@ -25,6 +25,9 @@ struct Game {
     Random random;
     // One per empire: neighbouring empires may well play by different files.
     std::array<RememberedProfile, kMaxEmpires + 1> profiles{};
+    // The desktop program turns this on: "autosave.scn" at every human turn.
+    bool autosave = false;
+    bool autosaveFailed = false;  // said once
 
     float randomUnit() { return random.randomUnit(); }
 };

@@ -88,6 +88,15 @@ void parseLine(const std::string& line, std::vector<std::string>& keys) {
         keys.insert(keys.end(), times, k);
         return;
     }
+    if (line.rfind("click", 0) == 0 && line.size() > 5 && isBlank(line[5])) {
+        std::istringstream in(line.substr(6));
+        long x = -1, y = -1;
+        std::string tail;
+        if (!(in >> x >> y) || (in >> tail) || x < 0 || y < 0 || x > 4095 || y > 4095)
+            throw LineError("click needs a pixel: click X Y");
+        keys.push_back(clickKey(int(x), int(y)));
+        return;
+    }
     if (line.rfind("type", 0) == 0 && line.size() > 4 && isBlank(line[4])) {
         std::string text = unescape(trim(line.substr(5)));
         for (char c : text) {
@@ -100,6 +109,8 @@ void parseLine(const std::string& line, std::vector<std::string>& keys) {
 }
 
 }  // namespace
+
+std::string clickKey(int x, int y) { return std::string(2, '\0') + std::to_string(x) + "," + std::to_string(y); }
 
 std::vector<std::string> parseKeyScript(const std::string& text) {
     std::vector<std::string> keys;

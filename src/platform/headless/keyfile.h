@@ -7,18 +7,23 @@
 //                         \x00K Left, \x00M Right, \x00I Page Up, \x00Q Page Down)
 //   repeat 12 \x00P       the key twelve times
 //   type Kingdom of Ur    one key per character of the text
+//   click 215 250         a left click on the frame's pixel x 215, y 250
 //
 // Blanks and tabs around a line are not part of it (write a blank key as \s
 // and a "#" key as \x23; the blanks inside a `type` text are kept), and a
 // carriage return at the end of a line is dropped, so files edited on any
 // system read the same.
-// Each key comes out as the string Console::readKey() returns for it.
+// Each key comes out as the string Console::readKey() returns for it; a
+// click as clickKey(x, y).
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The string that stands for a click in a script: two NULs, then "x,y".
+std::string clickKey(int x, int y);
 
 // Parses a key script. A bad line throws std::runtime_error naming its line
 // number and what is wrong with it.
