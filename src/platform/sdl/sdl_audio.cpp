@@ -28,7 +28,7 @@ void SdlPlatform::tone(double frequency, double seconds) {
         pump();
         double t = now();
         bool done;
-        if (audio_ != 0)
+        if (sound_ && audio_ != 0)
             done = t >= soundEnd_ - lead_ && (queuedSeconds() <= lead_ || t >= soundEnd_ + 0.25);
         else
             done = t >= soundEnd_;
@@ -43,13 +43,13 @@ void SdlPlatform::drainSound() {
     for (;;) {
         pump();
         double t = now();
-        bool done = audio_ != 0 ? (queuedSeconds() <= 0.0 || t >= soundEnd_ + 0.5) : t >= soundEnd_;
+        bool done = sound_ && audio_ != 0 ? (queuedSeconds() <= 0.0 || t >= soundEnd_ + 0.5) : t >= soundEnd_;
         if (done) break;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 5)) handle(e);
     }
     // The last buffer handed to the device still has to be heard.
-    if (audio_ != 0) wait(bufferSeconds_);
+    if (sound_ && audio_ != 0) wait(bufferSeconds_);
 }
 
 void SdlPlatform::openAudio() {
