@@ -17,6 +17,7 @@
 #include "ai/ai.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "desktop/command_line.h"
 #include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
@@ -93,11 +94,12 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A "
-                 "PROFILE_B\n");
-    return 2;
+const char* const kUsage =
+    "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B\n";
+
+int usage(const std::string& why = "wrong arguments") {
+    std::fputs(kUsage, stderr);
+    return desktop::usageError("vardan-league", why);
 }
 
 }  // namespace
@@ -109,11 +111,23 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto number = [&]() { return i + 1 < argc ? std::atof(argv[++i]) : -1.0; };
+        if (a == "--help" || a == "-h") {
+            std::printf("%s"
+                        "Plays many games of computer players on SCENARIO in the current folder,\n"
+                        "the empires taking PROFILE_A and PROFILE_B in turn (A first in even games,\n"
+                        "B first in odd ones), and tells how each profile fares: games won, the\n"
+                        "mean round of its victories, and its empires' figures at round S.\n"
+                        "Defaults: 100 games of at most 2000 rounds, S 30, clock 1000 (game g is\n"
+                        "seeded from C + g).\n",
+                        kUsage);
+            return 0;
+        }
+        if (a == "--version") return desktop::printVersion("vardan-league");
         if (a == "--games") games = int(number());
         else if (a == "--rounds") rounds = int(number());
         else if (a == "--sample") sample = int(number());
         else if (a == "--clock") clock = number();
-        else if (!a.empty() && a[0] == '-') return usage();
+        else if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
         else args.push_back(a);
     }
     if (args.size() != 3 || games < 1 || rounds < 1 || sample < 1 || clock < 0) return usage();

@@ -100,4 +100,46 @@ play "$root/bin/vardan-play" --program "$work/fake" "$work/elsewhere"
 printf '\\s\nt\n\\r\n0\ng\n' >"$work/keys.txt"
 (cd "$folder" && "$root/bin/vardan-replay" --clock 3600 "$work/keys.txt" >/dev/null) || fail "the game did not run"
 [ -f "$folder/save2.scn" ] || fail "the game did not save (save1.scn was there: save2.scn was due)"
+# An upgrade: shipped files nobody changed are replaced by the new ones, the
+# player's changes are kept; --reset brings a shipped file back.
+new="$work/newdata"
+cp -r "$data" "$new"
+printf 'New help\r\n' >"$new/how.hlp"
+printf 'New profile\r\n' >"$new/default.ai"
+printf 'A new scenario\r\n' >"$new/extra.scn"
+up="$work/upgraded"
+play "$root/bin/vardan-play" --dry-run "$up" >/dev/null
+[ -f "$up/shipped.sha256" ] || fail "no manifest of the shipped files"
+(cd "$up" && sha256sum --quiet -c shipped.sha256) || fail "the manifest does not match the copied files"
+printf 'my profile\r\n' >"$up/default.ai"
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+cmp -s "$new/how.hlp" "$up/how.hlp" || fail "an unchanged shipped file was not upgraded"
+[ "$(cat "$up/default.ai")" = $'my profile\r' ] || fail "an edited shipped file was replaced at the upgrade"
+cmp -s "$new/extra.scn" "$up/extra.scn" || fail "a newly shipped file was not copied"
+# Still the player's after another start.
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+[ "$(cat "$up/default.ai")" = $'my profile\r' ] || fail "an edited file was replaced at the next start"
+out=$(play "$root/bin/vardan-play" --data "$new" --reset default.ai --folder "$up")
+cmp -s "$new/default.ai" "$up/default.ai" || fail "--reset did not bring the shipped file back: $out"
+printf 'New help again\r\n' >"$new/how.hlp"
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+cmp -s "$new/how.hlp" "$up/how.hlp" || fail "a file brought back is not upgraded later"
+if play "$root/bin/vardan-play" --data "$new" --reset ../etc/passwd --folder "$up" 2>/dev/null; then
+  fail "--reset took a path"
+fi
+[ -z "$(ls -A "$up" | grep '^\.')" ] || fail "temporary files were left in the game folder"
+
+# Command line: version, help, a bad option.
+[ "$("$root/bin/vardan-play" --version)" = "vardan-play (Vardanex) $(cat "$build/version.txt")" ] \
+  || fail "vardan-play --version: $("$root/bin/vardan-play" --version)"
+"$root/bin/vardan-play" --help | grep -q -- '--reset FILE' || fail "vardan-play --help"
+"$root/bin/vardan-play" --help | grep -q 'run.sh' && fail "vardan-play --help speaks to developers"
+set +e
+"$root/bin/vardan-play" --bogus 2>"$work/err"; rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "Try 'vardan-play --help'" "$work/err" || fail "vardan-play --bogus: status $rc"
+for p in vardan-check vardan-replay; do
+  [ "$("$root/bin/$p" --version)" = "$p (Vardanex) $(cat "$build/version.txt")" ] || fail "$p --version"
+done
+
 echo "install and launcher: good"
