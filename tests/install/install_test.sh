@@ -19,7 +19,8 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/insta
 root="$work/stage/usr/local"
 
 programs=(vardan-play vardan-check vardan-replay vardan-league)
-[ "$sdl" = ON ] && programs+=(vardan plasma fluxa fluxb fluxc fluxd fluxe demo zumfa)
+[ "$sdl" = ON ] && programs+=(vardan vardan-plasma vardan-fluxa vardan-fluxb vardan-fluxc vardan-fluxd vardan-fluxe
+                              vardan-demo vardan-zumfa)
 for p in "${programs[@]}"; do
   [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
 done
@@ -33,11 +34,27 @@ for size in 64 128; do
   icon="$root/share/icons/hicolor/${size}x${size}/apps/vardanex.png"
   [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon $size is not a PNG"
 done
-for page in vardan vardan-play vardan-check plasma fluxa fluxb fluxc fluxd fluxe demo zumfa; do
-  [ -s "$root/share/man/man6/$page.6" ] || fail "man page $page(6)"
+for page in vardan vardan-play vardan-check vardan-replay vardan-league vardan-plasma vardan-fluxa vardan-fluxb \
+            vardan-fluxc vardan-fluxd vardan-fluxe vardan-demo vardan-zumfa; do
+  [ -s "$root/share/man/man6/$page.6.gz" ] || fail "man page $page(6)"
 done
+# Every installed program has its page; the pages name this prefix's paths and one version.
+for p in "$root"/bin/*; do
+  [ -s "$root/share/man/man6/$(basename "$p").6.gz" ] || fail "no man page for bin/$(basename "$p")"
+done
+zgrep -q '/usr/local/share/vardan' "$root/share/man/man6/vardan.6.gz" || fail "vardan(6) does not name the installed data"
+zgrep -q '/usr/share/vardan' "$root/share/man/man6/vardan.6.gz" && fail "vardan(6) names another prefix"
+for page in vardan vardan-check vardan-replay vardan-league vardan-plasma; do
+  zgrep -q "\"Vardanex $(cat "$build/version.txt")\"" "$root/share/man/man6/$page.6.gz" || fail "$page(6): not this version"
+done
+grep -qx 'StartupWMClass=vardanex' "$root/share/applications/vardanex.desktop" || fail "desktop entry window class"
+[ -s "$root/share/metainfo/io.github.vardanex.Vardanex.metainfo.xml" ] || fail "no AppStream metainfo"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/share/metainfo/io.github.vardanex.Vardanex.metainfo.xml" >"$work/as.log" 2>&1 \
+    || { cat "$work/as.log"; fail "the metainfo does not validate"; }
+fi
 if command -v man >/dev/null; then
-  (cd "$root/share/man" && MANWIDTH=80 man -l man6/vardan.6 2>&1 | grep -q 'vardan-play') || fail "vardan(6) does not render"
+  (cd "$root/share/man" && MANWIDTH=80 man -l man6/vardan.6.gz 2>&1 | grep -q 'vardan-play') || fail "vardan(6) does not render"
 fi
 
 # --- The launcher -------------------------------------------------------------
