@@ -59,7 +59,10 @@ done
 # Starts a program in the background under the offscreen driver; stop() ends it.
 started() {
   local dir=$1; shift
-  (cd "$dir" && exec env SDL_VIDEODRIVER=offscreen "$@" >"$work/out" 2>"$work/err") &
+  # Drawn in software: the GPU drivers the offscreen driver would load (Mesa's,
+  # through EGL) leak at exit, which the sanitizer build reports as ours.
+  (cd "$dir" && exec env SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+     "$@" >"$work/out" 2>"$work/err") &
   pid=$!
 }
 # Waits (at most 20 s) until the program's stderr matches, or the file exists.
