@@ -125,14 +125,15 @@ int main(int argc, char** argv) {
     options.hideCursorInFullScreen = false;  // the map answers to clicks
     options.windowClass = "vardanex";        // StartupWMClass of the desktop entry
     options.reportClicks = true;
-    // What the player changes in the window is kept; what only the command
-    // line said for this start (--nosound, --scale) is not written back.
-    options.onSettingsChanged = [settings, settingsFile, nosound = cl.has("--nosound"),
-                                 warned = false](const platform::WindowSettings& w) mutable {
+    // What the player changes in the window is kept, and only that: what the
+    // command line said for this start (--fullscreen, --scale, --nosound)
+    // is not written back.
+    options.onSettingsChanged = [settings, settingsFile, warned = false](const platform::WindowSettings& w) mutable {
+        using Change = platform::WindowSettings::Change;
         desktop::Settings next = *settings;
-        next.fullscreen = w.fullscreen;
-        if (!nosound || w.sound) next.sound = w.sound;
-        if (w.windowWidth != settings->windowWidth || w.windowHeight != settings->windowHeight) {
+        if (w.changed == Change::FullScreen) next.fullscreen = w.fullscreen;
+        if (w.changed == Change::Sound) next.sound = w.sound;
+        if (w.changed == Change::Size) {
             next.windowWidth = w.windowWidth;
             next.windowHeight = w.windowHeight;
             next.scale = 0;  // the size the player made wins over a scale

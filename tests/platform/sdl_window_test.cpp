@@ -100,6 +100,8 @@ TEST(SdlWindow, F8AndF11ChangeSettingsAndTypeNothing) {
     press(SDL_SCANCODE_F8);
     EXPECT_TRUE(drain(*p).empty());
     ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].changed, WindowSettings::Change::FullScreen);
+    EXPECT_EQ(told[1].changed, WindowSettings::Change::Sound);
     EXPECT_TRUE(told[0].fullscreen);
     EXPECT_TRUE(told[0].sound);
     EXPECT_FALSE(told[1].sound);
@@ -114,6 +116,23 @@ TEST(SdlWindow, F8AndF11ChangeSettingsAndTypeNothing) {
     p->tone(440, 0.1);
     p->drainSound();
     EXPECT_GE(SDL_GetTicks() - start, 195u);
+    // A size the player gave the window is told once, at the end.
+    told.clear();
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_RESIZED;
+    resized.window.data1 = 1000;
+    resized.window.data2 = 750;
+    press(SDL_SCANCODE_F11);  // out of full screen first: sizes in full screen are the desktop's
+    drain(*p);
+    SDL_PushEvent(&resized);
+    drain(*p);
+    ASSERT_EQ(told.size(), 1u);
+    p.reset();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].changed, WindowSettings::Change::Size);
+    EXPECT_EQ(told[1].windowWidth, 1000);
+    EXPECT_EQ(told[1].windowHeight, 750);
 }
 
 TEST(SdlWindow, F12SaysInTheTitleWhatItDid) {

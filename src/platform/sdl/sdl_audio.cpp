@@ -82,7 +82,7 @@ void SdlPlatform::toggleSound() {
         SDL_UnlockAudioDevice(audio_);
     }
     showInTitle(sound_ ? (audioFailed_ ? "sound on, but there is no audio device" : "sound on") : "sound off");
-    settingsChanged();
+    settingsChanged(WindowSettings::Change::Sound);
 }
 
 void SdlPlatform::openAudioDevice() {

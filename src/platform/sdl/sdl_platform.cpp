@@ -89,12 +89,7 @@ SdlPlatform::~SdlPlatform() {
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_ && resized_ && options_.onSettingsChanged) {
-        try {
-            options_.onSettingsChanged(windowSettings());
-        } catch (...) {
-        }
-    }
+    if (window_ && resized_) settingsChanged(WindowSettings::Change::Size);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }

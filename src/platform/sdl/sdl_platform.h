@@ -10,8 +10,11 @@
 
 namespace platform {
 
-// What the player changed in the window, for the program to keep.
+// What the player changed in the window, for the program to keep: the
+// setting named by `changed` (the others are as they stand).
 struct WindowSettings {
+    enum class Change { FullScreen, Sound, Size };
+    Change changed = Change::FullScreen;
     bool fullscreen = false;
     bool sound = true;
     int windowWidth = 0;   // the window's size out of full screen

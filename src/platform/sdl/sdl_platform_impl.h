@@ -81,8 +81,8 @@ private:
     // `text` after the title for two seconds.
     void showInTitle(const std::string& text);
     void restoreTitleWhenDue();
-    void settingsChanged();
-    WindowSettings windowSettings() const;
+    void settingsChanged(WindowSettings::Change change);
+    WindowSettings windowSettings(WindowSettings::Change change) const;
     void setIcon();
     void toggleSound();
 

@@ -184,7 +184,7 @@ void SdlPlatform::toggleFullScreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (options_.hideCursorInFullScreen) SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     redraw_ = true;
-    settingsChanged();
+    settingsChanged(WindowSettings::Change::FullScreen);
 }
 
 void SdlPlatform::setIcon() {
@@ -203,8 +203,9 @@ void SdlPlatform::setIcon() {
     SDL_FreeSurface(s);
 }
 
-WindowSettings SdlPlatform::windowSettings() const {
+WindowSettings SdlPlatform::windowSettings(WindowSettings::Change change) const {
     WindowSettings w;
+    w.changed = change;
     w.fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     w.sound = sound_;
     w.windowWidth = windowedWidth_;
@@ -212,10 +213,10 @@ WindowSettings SdlPlatform::windowSettings() const {
     return w;
 }
 
-void SdlPlatform::settingsChanged() {
+void SdlPlatform::settingsChanged(WindowSettings::Change change) {
     if (!options_.onSettingsChanged) return;
     try {
-        options_.onSettingsChanged(windowSettings());
+        options_.onSettingsChanged(windowSettings(change));
     } catch (...) {
         // Keeping a setting is a comfort; the game goes on without it.
     }
