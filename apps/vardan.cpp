@@ -21,8 +21,8 @@ const char* const kHelp =
     "usage: vardan [OPTION]...\n"
     "Vardanex, the game of the Middle Ages: turn-based strategy for up to nine\n"
     "empires. It plays on the files of its folder: the working directory when it\n"
-    "holds a game, else the game folder $XDG_DATA_HOME/vardan (~/.local/share/vardan),\n"
-    "which is set up from the shipped files as vardan-play does.\n"
+    "holds a game, else the game folder $XDG_DATA_HOME/vardan\n"
+    "(~/.local/share/vardan), set up from the shipped files as vardan-play does.\n"
     "\n"
     "  --fullscreen    start in full screen\n"
     "  --window        start in a window\n"
@@ -40,9 +40,10 @@ const char* const kHelp =
     "on the map the digits move the cursor, the arrows move troops, h is the\n"
     "help; see vardan(6).\n"
     "\n"
-    "Settings (written when changed in the window): $XDG_CONFIG_HOME/vardan/vardan.cfg\n"
-    "(~/.config/vardan/vardan.cfg): fullscreen, scale, window, sound, volume,\n"
-    "autosave, readable_colours.\n";
+    "Settings, written when changed in the window:\n"
+    "$XDG_CONFIG_HOME/vardan/vardan.cfg (~/.config/vardan/vardan.cfg), lines of\n"
+    "key = value: fullscreen, scale, window, sound, volume, autosave,\n"
+    "readable_colours (see vardan(6)).\n";
 
 int fail(const std::string& text) {
     std::fprintf(stderr, "vardan: %s\n", text.c_str());

@@ -496,8 +496,9 @@ int main(int argc, char** argv) {
                         "(.scn), the terrain table (.typ), AI profiles (.ai), the best results\n"
                         "(bestturn.txt), help texts (.hlp), motto.txt and the title picture (.bmp).\n"
                         "Errors are what the game stops on, warnings what it reads but shows or plays\n"
-                        "badly. --kind %s names the kind of the files\n"
-                        "after it. Exit status 0: no errors; 1: errors; 2: wrong usage.\n",
+                        "badly. The kind comes from the name; --kind KIND names it for the files after\n"
+                        "it (%s).\n"
+                        "Exit status 0: no errors; 1: errors; 2: wrong usage.\n",
                         kKinds);
             return 0;
         } else if (a == "--version") {
