@@ -149,6 +149,11 @@ TEST(Settings, SavedAtomicallyIntoTheXdgFolder) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/vardan"))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"vardan.cfg"});
+    // A folder that cannot be made (a file stands in its place): false with the reason.
+    dir.write("plain", "x");
+    desktop::Settings u;
+    EXPECT_FALSE(desktop::saveSettings(dir.path() + "/plain/vardan/vardan.cfg", u, error));
+    EXPECT_FALSE(error.empty());
     // A folder that cannot be written: false with the reason, the old file kept.
     if (::geteuid() != 0) {
         ::chmod((dir.path() + "/vardan").c_str(), 0555);

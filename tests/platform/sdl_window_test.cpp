@@ -150,16 +150,12 @@ TEST(SdlWindow, F12SaysInTheTitleWhatItDid) {
     drain(*p);
     EXPECT_STREQ(SDL_GetWindowTitle(w), "Title \xE2\x80\x94 screenshot vardan-0001.png");
     EXPECT_TRUE(fs::exists("vardan-0001.png"));
-    if (::geteuid() != 0) {  // root writes anywhere
-        ::chmod(dir.c_str(), 0555);
-        press(SDL_SCANCODE_F12);
-        drain(*p);
-        EXPECT_EQ(std::string(SDL_GetWindowTitle(w)).rfind("Title \xE2\x80\x94 screenshot failed: ", 0), 0u)
-            << SDL_GetWindowTitle(w);
-        ::chmod(dir.c_str(), 0755);
-    }
-    fs::current_path(old);
+    // A folder that is gone (root writes into any folder that is there).
     fs::remove_all(dir);
+    press(SDL_SCANCODE_F12);
+    drain(*p);
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title \xE2\x80\x94 screenshot failed: No such file or directory");
+    fs::current_path(old);
 }
 
 TEST(SdlWindow, ClicksArriveAsFramePixels) {
