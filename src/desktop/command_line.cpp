@@ -17,7 +17,7 @@ std::string ParsedCommandLine::value(const std::string& name) const {
     return v;
 }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionDef>& defined,
                                    std::size_t maxOperands) {
     ParsedCommandLine p;
     auto fail = [&](std::string why) {
@@ -43,12 +43,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const s
             }
             const std::size_t eq = a.find('=');
             const std::string name = a.substr(0, eq);
-            const OptionSpec* spec = nullptr;
+            const OptionDef* known = nullptr;
             if (name.size() > 2 && name[1] == '-')
-                for (const auto& s : specs)
-                    if (s.name == name) spec = &s;
-            if (!spec) return fail("unknown option '" + name + "'");
-            if (!spec->takesValue) {
+                for (const auto& s : defined)
+                    if (s.name == name) known = &s;
+            if (!known) return fail("unknown option '" + name + "'");
+            if (!known->takesValue) {
                 if (eq != std::string::npos) return fail("option '" + name + "' takes no value");
                 p.options.emplace_back(name, "");
             } else if (eq != std::string::npos) {

@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-struct OptionSpec {
+struct OptionDef {
     std::string name;         // "--scale"
     bool takesValue = false;
 };
@@ -30,7 +30,7 @@ struct ParsedCommandLine {
 // `args` without the program name. At most `maxOperands` operands; more is an
 // error ("unexpected argument"). --help and --version win over everything
 // that follows them, as in GNU programs.
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionDef>& defined,
                                    std::size_t maxOperands);
 std::vector<std::string> argumentsOf(int argc, char** argv);
 

@@ -18,7 +18,7 @@ namespace {
 using desktop::ParsedCommandLine;
 using Outcome = ParsedCommandLine::Outcome;
 
-const std::vector<desktop::OptionSpec> kVardanOptions = {
+const std::vector<desktop::OptionDef> kVardanOptions = {
     {"--fullscreen", false}, {"--window", false}, {"--scale", true}, {"--nosound", false}, {"--folder", true}};
 
 }  // namespace
