@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -148,13 +150,22 @@ TEST(SdlWindow, F12SaysInTheTitleWhatItDid) {
     SDL_Window* w = newestWindow();
     press(SDL_SCANCODE_F12);
     drain(*p);
-    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title \xE2\x80\x94 screenshot vardan-0001.png");
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title - screenshot vardan-0001.png");
     EXPECT_TRUE(fs::exists("vardan-0001.png"));
+    // Two seconds later the title is the program's again, also for a program
+    // asleep in waitKey().
+    std::thread later([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        press(SDL_SCANCODE_A);
+    });
+    p->waitKey();
+    later.join();
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title");
     // A folder that is gone (root writes into any folder that is there).
     fs::remove_all(dir);
     press(SDL_SCANCODE_F12);
     drain(*p);
-    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title \xE2\x80\x94 screenshot failed: No such file or directory");
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "Title - screenshot failed: No such file or directory");
     fs::current_path(old);
 }
 

@@ -139,9 +139,14 @@ KeyEvent SdlPlatform::waitKey() {
         pump();
         if (takeKey(event)) return event;
         SDL_Event e;
-        const int untilPause = closeAudioWhenSilent();
-        if (untilPause > 0) {
-            if (SDL_WaitEventTimeout(&e, untilPause)) handle(e);
+        int timeout = closeAudioWhenSilent();
+        // A message in the title is taken down on time, also while waiting.
+        if (titleRestoreAt_ >= 0) {
+            const int untilTitle = std::max(1, int(std::ceil((titleRestoreAt_ - now()) * 1000.0)));
+            timeout = timeout > 0 ? std::min(timeout, untilTitle) : untilTitle;
+        }
+        if (timeout > 0) {
+            if (SDL_WaitEventTimeout(&e, timeout)) handle(e);
         } else if (SDL_WaitEvent(&e)) {
             handle(e);
         }

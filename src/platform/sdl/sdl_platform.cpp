@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_platform_impl.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -48,10 +49,10 @@ SdlPlatform::SdlPlatform(const std::string& title, SdlOptions options)
 // plain error that says why, with SDL's reason for each real driver.
 void SdlPlatform::startVideo() {
     if (!options_.windowClass.empty()) {
-        // SDL reads these as hints or from the environment; a class set
-        // there by the player wins.
-        SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), SDL_HINT_DEFAULT);
-        SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), SDL_HINT_DEFAULT);
+        // SDL takes the class from the environment when it makes the window
+        // (not from its hints); a class the player set there wins.
+        ::setenv("SDL_VIDEO_X11_WMCLASS", options_.windowClass.c_str(), 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.windowClass.c_str(), 0);
         SDL_SetHintWithPriority(SDL_HINT_APP_NAME, title_.c_str(), SDL_HINT_DEFAULT);
     }
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);

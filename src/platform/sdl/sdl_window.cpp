@@ -224,7 +224,8 @@ void SdlPlatform::settingsChanged(WindowSettings::Change change) {
 
 void SdlPlatform::showInTitle(const std::string& text) {
     if (!window_) return;
-    SDL_SetWindowTitle(window_, (title_ + " \xE2\x80\x94 " + text).c_str());
+    // Plain ASCII: some window managers show the title's Latin-1 form.
+    SDL_SetWindowTitle(window_, (title_ + " - " + text).c_str());
     titleRestoreAt_ = now() + 2.0;
 }
 
