@@ -387,13 +387,6 @@ void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int 
 
 // --- Keys ----------------------------------------------------------------------
 
-std::string Console::readKey() {
-    for (;;) {
-        const Input in = readInput();
-        if (!in.click) return in.key;
-    }
-}
-
 Console::Input Console::readInput() {
     platform::KeyEvent ev;
     while (platform_.pollKey(ev)) {
