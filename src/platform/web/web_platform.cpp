@@ -4,6 +4,7 @@
 #include "platform/square_wave.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +70,10 @@ int millis(double seconds) { return int(std::clamp(std::ceil(seconds * 1000.0), 
 class WebPlatform final : public Platform {
 public:
     WebPlatform() : testMode_(web_test_mode() != 0) {
+        // Emscripten starts with a umask of 0777, so that a file made with
+        // mkstemp and given "the mode a plain create would" could not even be
+        // read back. A desktop session's mask.
+        ::umask(022);
         const double clock = web_clock_setting();
         if (clock >= 0) {
             fixedClock_ = true;

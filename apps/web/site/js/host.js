@@ -135,6 +135,7 @@
       },
       ended(status) {
         test.ended = status;
+        document.documentElement.dataset.ended = String(status);
         if (options.onEnded) options.onEnded(status);
       },
     };
