@@ -69,7 +69,7 @@
     let keyWaiter = null;
     const speaker = new Speaker();
     const testMode = params.get('test') === '1';
-    const test = { at: 0, release: null, ended: null };
+    const test = { at: 0, atTime: 0, autoUntil: 0, release: null, ended: null };
 
     function wake() {
       if (keyWaiter) { const w = keyWaiter; keyWaiter = null; w(); }
@@ -131,6 +131,8 @@
       beforeKey(n) {
         if (!testMode) return Promise.resolve();
         test.at = n;
+        test.atTime = performance.now();
+        if (n <= test.autoUntil) return Promise.resolve();  // a benchmark's keys: no stop
         return new Promise((resolve) => { test.release = () => { test.release = null; resolve(); }; });
       },
       ended(status) {
