@@ -53,7 +53,7 @@ function empireTurns(replay, dir, rounds) {
   return high;
 }
 
-export async function runBench({ browser, base, replay, data }) {
+export async function runBench({ browser, base, replay, data, site, serve }) {
   const rounds = Number(process.env.ROUNDS || 1000);
   const keysText = `${opening}repeat ${rounds} N\n`;
   const keys = parseKeys(keysText);
@@ -91,15 +91,18 @@ export async function runBench({ browser, base, replay, data }) {
     const page = await context.newPage();
     await page.goto(`${base}/plasma.html`);
     await page.waitForFunction(() => document.getElementById('screen').width === 320, null, { timeout: 30000 });
-    const fps = await page.evaluate(async () => {
+    const plasma = await page.evaluate(async () => {
       const canvas = document.getElementById('screen');
       const ctx = canvas.getContext('2d');
       let frames = 0;
       const put = ctx.putImageData.bind(ctx);
       ctx.putImageData = (...a) => { frames++; put(...a); };
+      const stats = window.Module.vardanHost.stats;
+      const f0 = stats.frames, b0 = stats.busy;
       await new Promise((r) => setTimeout(r, 2000));
-      return frames / 2;
+      return { fps: frames / 2, busyMs: (stats.busy - b0) / Math.max(1, stats.frames - f0) };
     });
+    const fps = plasma.fps;
     const refresh = await page.evaluate(() => new Promise((resolve) => {
       let n = 0; const t0 = performance.now();
       const step = () => { if (++n === 60) resolve(60000 / (performance.now() - t0)); else requestAnimationFrame(step); };
@@ -107,11 +110,23 @@ export async function runBench({ browser, base, replay, data }) {
     }));
     await context.close();
 
+    // A plasma frame alone (tables and cells), as bench/demos_bench.cpp's
+    // plasmaFrame: the module built beside the site for this.
+    const benchServer = await serve(path.join(site, '..', 'site-bench'));
+    const framePage = await browser.newPage();
+    await framePage.goto(`http://127.0.0.1:${benchServer.address().port}/index.html`);
+    await framePage.waitForFunction(() => document.getElementById('out').textContent.includes('done'), null, { timeout: 120000 });
+    const frames = (await framePage.textContent('#out')).trim().split('\n').filter((l) => l.startsWith('plasmaFrame'));
+    await framePage.close();
+    benchServer.close();
+
     console.log(`web_speed: ${rounds} rounds, ${turns} empire-turns`);
     console.log(`  native vardan-replay: ${native.toFixed(3)} s, ${Math.round(turns / native)} empire-turns/s`);
     console.log(`  browser (Chromium):   ${web.toFixed(3)} s, ${Math.round(turns / web)} empire-turns/s; ` +
                 `${(web / native).toFixed(2)} x the native time`);
-    console.log(`  plasma page: ${fps.toFixed(1)} frames/s at a display rate of ${refresh.toFixed(1)} Hz`);
+    console.log(`  plasma page: ${fps.toFixed(1)} frames/s at a display rate of ${refresh.toFixed(1)} Hz; ` +
+                `${(plasma.busyMs * 1000).toFixed(0)} us between refreshes (the frame, its conversion, the canvas, the browser's own work)`);
+    for (const line of frames) console.log('  browser ' + line);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -246,7 +246,7 @@ async function main() {
   try {
     if (bench) {
       const { runBench } = await import('./bench.mjs');
-      await runBench({ browser, base, replay, data, root });
+      await runBench({ browser, base, replay, data, root, site, serve });
     } else {
       for (const t of tests) {
         if (only && !t.name.includes(only)) continue;

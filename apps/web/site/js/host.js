@@ -115,10 +115,15 @@
         return ms <= 0 ? yieldNow() : new Promise((resolve) => setTimeout(resolve, ms));
       },
       // The next display refresh (a hidden page gets none: then a timer).
+      // `stats`: the time the program worked between refreshes (its frame,
+      // converted and drawn), for bench/web_speed.sh.
+      stats: { frames: 0, busy: 0, resumed: 0 },
       nextFrame() {
+        const stats = host.stats;
+        if (stats.resumed) { stats.busy += performance.now() - stats.resumed; stats.frames++; }
         return new Promise((resolve) => {
           let done = false;
-          const finish = () => { if (!done) { done = true; resolve(); } };
+          const finish = () => { if (!done) { done = true; stats.resumed = performance.now(); resolve(); } };
           requestAnimationFrame(finish);
           setTimeout(finish, 100);
         });
