@@ -224,7 +224,13 @@ for (const demo of ['plasma', 'fluxa', 'fluxb', 'fluxc', 'fluxd', 'fluxe', 'demo
         if (state.w === 320) graphics = true;
         if (await colourful()) drew = true;
         if (state.ended !== null) break;
-        if (drew) await page.keyboard.press('Escape');
+        // Held for a moment, as a hand holds it: zumfa looks at the held
+        // keys once a frame, and a press released at once may fall between.
+        if (drew) {
+          await page.keyboard.down('Escape');
+          await page.waitForTimeout(250);
+          await page.keyboard.up('Escape');
+        }
       }
       const ended = await page.evaluate(() => endedStatus());
       if (!drew || !graphics) throw new Error('the page drew no picture in the graphics mode');
