@@ -43,8 +43,9 @@
       canvas.style.width = w / dpr + 'px';
       canvas.style.height = h / dpr + 'px';
     }
-    global.addEventListener('resize', fit);
-    document.addEventListener('fullscreenchange', fit);
+    // The stage changes with the window, full screen and the file panel.
+    if (global.ResizeObserver) new ResizeObserver(fit).observe(stage);
+    else global.addEventListener('resize', fit);
 
     function toggleFullScreen() {
       if (document.fullscreenElement) document.exitFullscreen();
