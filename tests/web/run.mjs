@@ -163,6 +163,23 @@ test('save survives a reload, byte for byte the native save', async () => {
     await page.waitForFunction(() => window.VardanFiles.list().length > 0);
     const saved = await page.evaluate(() => Array.from(window.VardanFiles.read('save1.scn')));
     if (Buffer.compare(Buffer.from(saved), expected) !== 0) throw new Error('save1.scn differs from the native save');
+
+    // The panel downloads it as it is.
+    await page.click('#files summary');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#file-list a:text-is("save1.scn")')]);
+    if (download.suggestedFilename() !== 'save1.scn') throw new Error('the download is named ' + download.suggestedFilename());
+    const file = await download.path();
+    if (Buffer.compare(fs.readFileSync(file), expected) !== 0) throw new Error('the downloaded save1.scn differs');
+
+    // Reset, once confirmed, leaves the shipped files only.
+    page.once('dialog', (d) => d.accept());
+    await Promise.all([page.waitForNavigation(), page.click('#reset')]);
+    await page.waitForFunction(() => window.vardanTest && typeof window.vardanTest.start === 'function');
+    await page.evaluate(() => window.vardanTest.start());
+    await page.waitForFunction(() => window.VardanFiles.list().length > 0);
+    const after = await page.evaluate(() => window.VardanFiles.list());
+    const shipped = fs.readdirSync(data).filter((f) => !f.startsWith('.')).sort();
+    if (JSON.stringify(after) !== JSON.stringify(shipped)) throw new Error('after the reset the folder holds ' + after.join(' '));
   } finally {
     await context.close();
     fs.rmSync(native.dir, { recursive: true, force: true });
@@ -189,6 +206,37 @@ test('uploaded broken scenario: the error screen, files kept', async () => {
   } finally {
     await context.close();
     fs.rmSync(native.dir, { recursive: true, force: true });
+  }
+});
+
+test('key mapping: browser keys as PC scan codes and characters', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`${base}/plasma.html`);
+    // [code, key, modifiers] -> [scan, character] or null (types nothing)
+    const cases = [
+      [['KeyA', 'a'], [0x1E, 97]], [['KeyA', 'A', 's'], [0x1E, 65]], [['KeyQ', 'q', 'c'], [0x10, 17]],
+      [['KeyX', 'x', 'a'], [0x2D, 0]], [['KeyE', '€', 'ca'], null], [['KeyQ', '@', 'ca'], [0x10, 64]], [['KeyE', '€'], null],
+      [['Digit7', '/', 's'], [0x08, 47]], [['Numpad7', 'Home'], [0x47, 55]], [['Numpad7', '7'], [0x47, 55]],
+      [['Numpad0', 'Insert'], [0x52, 48]], [['NumpadDecimal', 'Delete'], [0x53, 46]], [['NumpadEnter', 'Enter'], [0x1C, 13]],
+      [['Enter', 'Enter'], [0x1C, 13]], [['Escape', 'Escape'], [0x01, 27]], [['Backspace', 'Backspace'], [0x0E, 8]],
+      [['Space', ' '], [0x39, 32]], [['ArrowUp', 'ArrowUp'], [0x48, 0]], [['ArrowDown', 'ArrowDown'], [0x50, 0]],
+      [['ArrowLeft', 'ArrowLeft'], [0x4B, 0]], [['ArrowRight', 'ArrowRight'], [0x4D, 0]], [['PageUp', 'PageUp'], [0x49, 0]],
+      [['PageDown', 'PageDown'], [0x51, 0]], [['ShiftLeft', 'Shift'], [0x2A, 0]], [['F1', 'F1'], [0x3B, 0]],
+      [['Comma', ',', ''], [0x33, 44]], [['MetaLeft', 'Meta'], null], [['Dead', 'Dead'], null],
+    ];
+    const got = await page.evaluate((cases) => cases.map(([[code, key, mods = '']]) => {
+      const k = VardanKeys.press({ code, key, shiftKey: mods.includes('s'), ctrlKey: mods.includes('c'),
+                                   altKey: mods.includes('a'), repeat: false });
+      return k ? [k.scan, k.character] : null;
+    }), cases);
+    cases.forEach(([input, expected], i) => {
+      if (JSON.stringify(got[i]) !== JSON.stringify(expected))
+        throw new Error(`${JSON.stringify(input)}: ${JSON.stringify(got[i])}, expected ${JSON.stringify(expected)}`);
+    });
+  } finally {
+    await context.close();
   }
 });
 
