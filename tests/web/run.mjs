@@ -186,6 +186,25 @@ test('save survives a reload, byte for byte the native save', async () => {
   }
 });
 
+test('a victory: the screens and the best results, as native', async () => {
+  // Both empires of the duel to the computer: a victory in round 94.
+  const text = '\\s\nt\ntype duel.scn\n\\r\n1\n0\nrepeat 300 N\n';
+  const native = nativeRun(text);
+  const context = await browser.newContext();
+  try {
+    const expected = fs.readFileSync(path.join(native.dir, 'bestturn.txt'));
+    if (Buffer.compare(expected, fs.readFileSync(path.join(data, 'bestturn.txt'))) === 0)
+      throw new Error('the native run won no best result');
+    const page = await openGame(context);
+    await playAndCompare(page, parseKeys(text), native.shots);
+    const best = await page.evaluate(() => Array.from(window.VardanFiles.read('bestturn.txt')));
+    if (Buffer.compare(Buffer.from(best), expected) !== 0) throw new Error('bestturn.txt differs from the native one');
+  } finally {
+    await context.close();
+    fs.rmSync(native.dir, { recursive: true, force: true });
+  }
+});
+
 test('uploaded broken scenario: the error screen, files kept', async () => {
   const broken = fs.readFileSync(path.join(data, 'default.scn'), 'latin1').split('\n').slice(0, 12).join('\n');
   const text = '\\s\nt\ntype broken.scn\n\\r\nx\n';
