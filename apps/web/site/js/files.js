@@ -50,9 +50,9 @@
       m.addRunDependency('game-folder');
       fs().syncfs(true, (err) => {
         if (err) {
-          console.warn('game folder: IndexedDB not available, files last until the page closes:', err);
+          console.warn('game folder: IndexedDB not available:', err);
           const note = document.getElementById('folder-note');
-          if (note) note.textContent = 'This browser keeps no files for this page: saves last until it closes.';
+          if (note) note.textContent = 'This browser keeps no files for this page: saves will fail.';
         }
         m.removeRunDependency('game-folder');
       });
