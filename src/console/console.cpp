@@ -371,7 +371,7 @@ void Console::drawClipped(int x1, int y1, int x2, int y2, int c, Shape shape) {
 void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int height) {
     idlePolls_ = 0;
     // In 64 bits: a row may start far off the surface and be long.
-    const long long size = static_cast<long long>(std::min<std::size_t>(colours.size(), std::size_t(1) << 40));
+    const long long size = static_cast<long long>(std::min<unsigned long long>(colours.size(), 1ull << 40));
     const long long left = std::max<long long>(x, 0), right = std::min<long long>(x + size - 1, kWidth - 1);
     const long long top = std::max<long long>(y, 0), bottom = std::min<long long>(y + (long long)height - 1, kHeight - 1);
     if (left <= right && top <= bottom) {
