@@ -729,24 +729,18 @@ private:
         redraw_ = true;
     }
 
-    // vardan-0001.png, vardan-0002.png, ...: the first name not taken, reserved
-    // by an exclusive create so that nothing is ever overwritten.
+    // vardan-0001.png, vardan-0002.png, ...: the first name not taken, created
+    // exclusively and written through that one handle, so that nothing is
+    // ever overwritten and nothing can be swapped in between.
     void screenshot() {
         if (frame_.empty()) return;
+        std::uint8_t palette[256][3];
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) palette[i][c] = palette_[i][c];
         for (int n = 1; n <= 9999; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, "vardan-%04d.png", n);
-            std::FILE* f = std::fopen(name, "wx");
-            if (!f) {
-                if (errno == EEXIST) continue;
-                return;  // the folder is not writable: no screenshot
-            }
-            std::fclose(f);
-            std::uint8_t palette[256][3];
-            for (int i = 0; i < 256; ++i)
-                for (int c = 0; c < 3; ++c) palette[i][c] = palette_[i][c];
-            writePng(name, width_, height_, frame_.data(), palette);
-            return;
+            if (createPng(name, width_, height_, frame_.data(), palette) != EEXIST) return;
         }
     }
 
