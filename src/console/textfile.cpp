@@ -194,40 +194,45 @@ std::string TextFile::readLine() {
     return line;
 }
 
+// The scanning loops below walk pointers rather than indices: they run for
+// every value of every file, and the fuzzing builds trace each comparison of
+// two integers (not of two pointers).
 void TextFile::skipFieldEnd() {
-    while (pos_ < data_.size() && isBlank(data_[pos_])) ++pos_;
-    if (pos_ >= data_.size()) return;
-    const char c = data_[pos_];
-    if (c == ',') {
-        ++pos_;
-    } else if (c == '\r') {
-        ++pos_;
-        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-    } else if (c == '\n') {
-        ++pos_;
+    const char* const end = data_.data() + data_.size();
+    const char* p = data_.data() + pos_;
+    while (p != end && *p == ' ') ++p;
+    if (p != end) {
+        if (*p == ',' || *p == '\n') {
+            ++p;
+        } else if (*p == '\r') {
+            ++p;
+            if (p != end && *p == '\n') ++p;
+        }
+        // Anything else stays for the next read.
     }
-    // Anything else stays for the next read.
+    pos_ = static_cast<std::size_t>(p - data_.data());
 }
 
-std::string TextFile::readField() {
+std::string_view TextFile::fieldView() {
     needData();
     ++values_;
-    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t' || isLineEnd(data_[pos_]))) ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < data_.size()) {
-        const char c = data_[pos_];
-        // A tab is skipped before a field but does not end one: VAL stops at it.
-        if (c == ',' || c == ' ' || isLineEnd(c)) break;
-        ++pos_;
-    }
-    lastStart_ = start;
-    lastEnd_ = pos_;
-    std::string field = data_.substr(start, pos_ - start);
+    const char* const begin = data_.data();
+    const char* const end = begin + data_.size();
+    const char* p = begin + pos_;
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    const char* const start = p;
+    // A tab is skipped before a field but does not end one: VAL stops at it.
+    while (p != end && *p != ',' && *p != ' ' && *p != '\r' && *p != '\n') ++p;
+    lastStart_ = static_cast<std::size_t>(start - begin);
+    lastEnd_ = static_cast<std::size_t>(p - begin);
+    pos_ = lastEnd_;
     skipFieldEnd();
-    return field;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
-double TextFile::readNumber() { return parseNumber(readField()); }
+std::string TextFile::readField() { return std::string(fieldView()); }
+
+double TextFile::readNumber() { return parseNumber(fieldView()); }
 
 std::int16_t TextFile::readInt16() {
     const double v = readNumber();
@@ -242,7 +247,7 @@ std::int32_t TextFile::readInt32() {
 }
 
 float TextFile::readSingle() {
-    const float v = parseSingle(readField());
+    const float v = parseSingle(fieldView());
     if (std::isinf(v)) failAtValue("Overflow");
     return v;
 }

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -106,6 +107,7 @@ public:
 private:
     TextFile() = default;
     std::string readField();        // the raw text of the next number field
+    std::string_view fieldView();   // the same, as a view into the text
     void skipFieldEnd();            // blanks, then one comma or one line end
     void needData() const;          // "Input past end of file" when none is left
     [[noreturn]] void writeFailed(int error);
