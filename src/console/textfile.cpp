@@ -329,7 +329,10 @@ TextFile TextFile::create(const std::string& name) {
 
 void TextFile::writeText(const std::string& s, End end) {
     data_ += s;
-    for (char c : s) column_ = (c == '\n' || c == '\r') ? 1 : column_ + 1;
+    // The column after the text: counted from its last line end, if any.
+    const auto lineEnd = s.find_last_of("\r\n");
+    column_ = lineEnd == std::string::npos ? column_ + static_cast<int>(s.size())
+                                           : static_cast<int>(s.size() - lineEnd);
     switch (end) {
     case End::Stay: break;
     case End::NextLine:

@@ -72,6 +72,12 @@ bool win(int winner, int turns) {
     return r.end == RunEnd::Returned;
 }
 
+std::size_t countSaves() {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(".")) n += e.path().filename().string().rfind("save", 0) == 0;
+    return n;
+}
+
 }  // namespace
 
 TEST(Concurrency, VictoriesAtTheSameMomentKeepEveryRecord) {
@@ -130,8 +136,14 @@ TEST(Concurrency, ProgramsKilledWhileSavingLeaveEveryFileWholeAndNothingElse) {
             }
             children.push_back(pid);
         }
+        // Once saves are being written (however slow the build), each program
+        // is killed a random moment later.
+        const std::size_t start = countSaves();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (countSaves() == start && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (pid_t pid : children) {
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(rng)));
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(rng)));
             ::kill(pid, SIGKILL);
         }
         for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
