@@ -139,19 +139,18 @@ TEST(FileKinds, AKeyFileMustBeARegularFileWithinItsLimits) {
     EXPECT_EQ(runBounded(std::string(VARDAN_REPLAY_BIN) + " keys.dir"), 1);
     EXPECT_EQ(runBounded(std::string(VARDAN_REPLAY_BIN) + " keys.fifo"), 1);
     EXPECT_EQ(runBounded(std::string(VARDAN_REPLAY_BIN) + " /dev/null"), 1);
-    // A few bytes of `repeat` must not become hundreds of megabytes of keys.
-    std::string script;
-    for (int i = 0; i < 11; ++i) script += "repeat 1000000 a\n";
-    try {
-        platform::parseKeyScript(script);
-        ADD_FAILURE() << "eleven million keys taken";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "line 11: more than 10000000 keys in all");
+    // A few bytes of `repeat` must not become hundreds of megabytes of keys:
+    // ten million keys at most (shown here on a limit of a thousand).
+    EXPECT_EQ(platform::kMaxScriptKeys, 10'000'000u);
+    EXPECT_EQ(platform::parseKeyScript("repeat 600 a\nrepeat 400 b\n", 1000).size(), 1000u);
+    for (const char* over : {"repeat 600 a\nrepeat 401 b\n", "repeat 999 a\ntype ab\n", "repeat 1000 a\n\\r\n"}) {
+        try {
+            platform::parseKeyScript(over, 1000);
+            ADD_FAILURE() << "more than a thousand keys taken: " << over;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "line 2: more than 1000 keys in all");
+        }
     }
-    script = "repeat 1000000 a\n";
-    for (int i = 0; i < 9; ++i) script += "repeat 1000000 a\n";
-    EXPECT_EQ(platform::parseKeyScript(script).size(), 10000000u);
-    EXPECT_THROW(platform::parseKeyScript(script + "type ab\n"), std::runtime_error);
 }
 
 // The replay tool's final save replaces a regular file, writes through a link

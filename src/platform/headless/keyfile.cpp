@@ -1,5 +1,6 @@
 #include "platform/headless/keyfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,12 +75,12 @@ std::string oneKey(const std::string& written) {
     throw LineError("more than one key on a line (use `type` for a text): " + written);
 }
 
-void needRoom(const std::vector<std::string>& keys, std::size_t more) {
-    if (more > kMaxScriptKeys - keys.size())
-        throw LineError("more than " + std::to_string(kMaxScriptKeys) + " keys in all");
+void needRoom(const std::vector<std::string>& keys, std::size_t more, std::size_t maxKeys) {
+    if (more > maxKeys - std::min(maxKeys, keys.size()))
+        throw LineError("more than " + std::to_string(maxKeys) + " keys in all");
 }
 
-void parseLine(const std::string& line, std::vector<std::string>& keys) {
+void parseLine(const std::string& line, std::vector<std::string>& keys, std::size_t maxKeys) {
     if (line.rfind("repeat", 0) == 0 && line.size() > 6 && isBlank(line[6])) {
         std::string rest = trim(line.substr(6));
         std::size_t n = 0;
@@ -93,26 +94,26 @@ void parseLine(const std::string& line, std::vector<std::string>& keys) {
         if (errno != 0 || times > 1000000) throw LineError("repeat count too large: " + count);
         if (key.empty()) throw LineError("repeat needs a key after its count");
         std::string k = oneKey(key);
-        needRoom(keys, times);
+        needRoom(keys, times, maxKeys);
         keys.insert(keys.end(), times, k);
         return;
     }
     if (line.rfind("type", 0) == 0 && line.size() > 4 && isBlank(line[4])) {
         std::string text = unescape(trim(line.substr(5)));
-        needRoom(keys, text.size());
+        needRoom(keys, text.size(), maxKeys);
         for (char c : text) {
             if (c == '\0') throw LineError("type cannot type NUL; write an extended key on a line of its own");
             keys.emplace_back(1, c);
         }
         return;
     }
-    needRoom(keys, 1);
+    needRoom(keys, 1, maxKeys);
     keys.push_back(oneKey(line));
 }
 
 }  // namespace
 
-std::vector<std::string> parseKeyScript(const std::string& text) {
+std::vector<std::string> parseKeyScript(const std::string& text, std::size_t maxKeys) {
     std::vector<std::string> keys;
     std::istringstream in(text);
     std::string raw;
@@ -123,7 +124,7 @@ std::vector<std::string> parseKeyScript(const std::string& text) {
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         try {
-            parseLine(line, keys);
+            parseLine(line, keys, maxKeys);
         } catch (const LineError& e) {
             throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
         }

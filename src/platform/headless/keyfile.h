@@ -27,9 +27,9 @@ namespace platform {
 inline constexpr std::size_t kMaxKeyFileSize = std::size_t(64) << 20;
 inline constexpr std::size_t kMaxScriptKeys = 10'000'000;
 
-// Parses a key script. A bad line throws std::runtime_error naming its line
-// number and what is wrong with it.
-std::vector<std::string> parseKeyScript(const std::string& text);
+// Parses a key script. A bad line, or keys past `maxKeys` in all, throws
+// std::runtime_error naming its line number and what is wrong with it.
+std::vector<std::string> parseKeyScript(const std::string& text, std::size_t maxKeys = kMaxScriptKeys);
 
 // Reads and parses a key file; an unreadable file, one that is not a regular
 // file (a FIFO, a device, a directory), one past the limits above or a bad
