@@ -8,7 +8,11 @@
 #   tools/fuzz.sh SECONDS [TARGET...]                       (the same in seconds)
 #
 # --workers: how many processes fuzz the scenario target (libFuzzer -fork),
-# the slowest of them since every input that reads is played for a turn.
+# the slowest of them since every input that reads is played for a turn. It
+# is built apart (build/fuzz-scenario) without libFuzzer's tracing of every
+# comparison: that tracing cost it two thirds of its time in reading numbers
+# and found no more in the same minutes (measured: 1 600 executions a
+# core-second instead of 600, with more coverage reached).
 # At the end the corpus of each target is minimised (libFuzzer -merge: the
 # smallest set of inputs that reaches everything the run reached) back into
 # tests/fixtures/fuzz/<target>/corpus/; commit it, and ctest replays it in every
@@ -22,7 +26,7 @@ root=$PWD
 # Their files are small and rewritten at every execution: keep them in memory.
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 seconds=60
-workers=4
+workers=2
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -35,9 +39,21 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -eq 0 ] && targets=(scenario ai_profile best_results help keyfile music)
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDAN_FUZZ=ON \
-  -DVARDAN_TESTS=OFF -DVARDAN_BENCH=OFF -DVARDAN_SDL=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target $(printf 'fuzz-%s ' "${targets[@]}") >/dev/null
+configure() {  # DIR [EXTRA CXX FLAGS]
+  CC=clang CXX=clang++ cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDAN_FUZZ=ON \
+    -DVARDAN_TESTS=OFF -DVARDAN_BENCH=OFF -DVARDAN_SDL=OFF -DCMAKE_CXX_FLAGS="${2:-}" >/dev/null
+}
+others=()
+for t in "${targets[@]}"; do [ "$t" = scenario ] || others+=("$t"); done
+if [ ${#others[@]} -gt 0 ]; then
+  configure build/fuzz
+  cmake --build build/fuzz -j "$(nproc)" --target $(printf 'fuzz-%s ' "${others[@]}") >/dev/null
+fi
+if [ ${#others[@]} -lt ${#targets[@]} ]; then
+  configure build/fuzz-scenario -fno-sanitize-coverage=trace-cmp
+  cmake --build build/fuzz-scenario -j "$(nproc)" --target fuzz-scenario >/dev/null
+fi
+binary_of() { [ "$1" = scenario ] && echo build/fuzz-scenario/fuzz/fuzz-scenario || echo build/fuzz/fuzz/fuzz-"$1"; }
 
 seeds_of() {
   case $1 in
@@ -59,7 +75,7 @@ run_target() {
   find "tests/fixtures/fuzz/$t" -type f -exec cp -f {} "$corpus/" \; 2>/dev/null || true
   local fork=()
   [ "$t" = scenario ] && [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0)
-  if build/fuzz/fuzz/fuzz-"$t" "${fork[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+  if "$(binary_of "$t")" "${fork[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     echo clean >"$log.result"
   else
@@ -68,7 +84,7 @@ run_target() {
   # The smallest set of inputs reaching all the run reached, back into the tree.
   local fresh=$root/build/fuzz/merged/$t
   rm -rf "$fresh" && mkdir -p "$fresh"
-  if build/fuzz/fuzz/fuzz-"$t" -merge=1 -max_len=65536 -timeout=20 "$fresh" "$corpus" >"$log.merge" 2>&1; then
+  if "$(binary_of "$t")" -merge=1 -max_len=65536 -timeout=20 "$fresh" "$corpus" >"$log.merge" 2>&1; then
     rm -rf "$kept" && mv "$fresh" "$kept"
   fi
 }

@@ -68,6 +68,8 @@ void readEmpire(TextFile& f, GameState& s, int e) {
 // The reason of a failed save as the message line can hold it: the line has
 // room for 22 characters, "Save failed: " and nine more.
 std::string shortReason(const std::string& text) {
+    // Longer than the frame (it shows "Save failed: no free n"), but a folder
+    // with every number taken is rare enough to be said in plain words.
     if (text == kNoFreeNumber) return text;
     if (text == "Permission denied") return "No access";
     if (text == "Path not found" || text == "File not found") return "No folder";
