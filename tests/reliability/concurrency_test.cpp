@@ -167,3 +167,23 @@ TEST(Concurrency, ProgramsKilledWhileSavingLeaveEveryFileWholeAndNothingElse) {
     }
     EXPECT_GT(saves, 0);  // the kills did come while saving
 }
+
+// A holder that never lets go makes the next one give up with an error after
+// its wait, not hang; the lock file goes with the last holder.
+TEST(Concurrency, ALockHeldForEverEndsTheWaitWithAnError) {
+    ScratchDirectory dir;
+    dir.write("bestturn.txt", "");
+    {
+        const FileLock first("bestturn.txt");
+        EXPECT_TRUE(first.held());
+        EXPECT_TRUE(fs::exists("bestturn.txt.lock"));
+        try {
+            const FileLock second("bestturn.txt", 0.2);
+            ADD_FAILURE() << "locked twice";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.text, "Permission denied");
+            EXPECT_EQ(e.file, "bestturn.txt");
+        }
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"bestturn.txt"});
+}
