@@ -17,6 +17,7 @@
 // click as clickKey(x, y).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,19 @@ namespace platform {
 // The string that stands for a click in a script: two NULs, then "x,y".
 std::string clickKey(int x, int y);
 
-// Parses a key script. A bad line throws std::runtime_error naming its line
-// number and what is wrong with it.
-std::vector<std::string> parseKeyScript(const std::string& text);
+// Far above any real script (a long monkey run is some 100 000 keys): a key
+// file past 64 MB, or one whose lines expand to more than ten million keys
+// (`repeat` makes a few bytes many keys), is refused.
+inline constexpr std::size_t kMaxKeyFileSize = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxScriptKeys = 10'000'000;
 
-// Reads and parses a key file; an unreadable file or a bad line throws
-// std::runtime_error whose message starts with the file's name.
+// Parses a key script. A bad line, or keys past `maxKeys` in all, throws
+// std::runtime_error naming its line number and what is wrong with it.
+std::vector<std::string> parseKeyScript(const std::string& text, std::size_t maxKeys = kMaxScriptKeys);
+
+// Reads and parses a key file; an unreadable file, one that is not a regular
+// file (a FIFO, a device, a directory), one past the limits above or a bad
+// line throws std::runtime_error whose message starts with the file's name.
 std::vector<std::string> readKeyFile(const std::string& path);
 
 }  // namespace platform
