@@ -178,9 +178,9 @@ int tournament(int argc, char** argv) {
     setup.scenarios = scenarios.empty() ? folderFiles(".scn") : splitList(scenarios);
     setup.profiles = profiles.empty() ? folderFiles(".ai") : splitList(profiles);
     if (setup.games < 1 || setup.rounds < 1 || setup.clock < 0 || threads < 1 || setup.scenarios.empty() ||
-        setup.profiles.size() < 2) {
-        if (setup.scenarios.empty() || setup.profiles.size() < 2)
-            std::fprintf(stderr, "vardan-league: a tournament needs a scenario and two profiles in the folder\n");
+        setup.profiles.empty()) {
+        if (setup.scenarios.empty() || setup.profiles.empty())
+            std::fprintf(stderr, "vardan-league: a tournament needs a scenario and a profile in the folder\n");
         return usage();
     }
     league::TournamentResult result;

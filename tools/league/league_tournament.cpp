@@ -96,9 +96,11 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
             if (g == 0)
                 for (int e = 1; e <= rec.empireCount; ++e) shipped.controllers.push_back(rec.empires[std::size_t(e)].controller);
         }
-        if (!decidedGames.empty()) {
+        // The typical game: the decided one nearest the median length, or,
+        // when none was decided, the first.
+        if (setup.games > 0) {
             const double median = quantile(shipped.lengths, 0.5);
-            std::size_t best = decidedGames.front();
+            std::size_t best = decidedGames.empty() ? k - std::size_t(setup.games) : decidedGames.front();
             for (std::size_t d : decidedGames)
                 if (std::fabs(records[d].rounds - median) < std::fabs(records[best].rounds - median)) best = d;
             shipped.typical = records[best];
@@ -237,14 +239,15 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
     const std::size_t chart = chartScenario(r);
     const ShippedResult& sh = r.shipped.empty() ? ShippedResult{} : r.shipped[chart];
     o << "\n## A typical game\n\n";
-    if (sh.typical.winner) {
+    if (!sh.typical.land.empty()) {
         o << "Land held by each empire, round by round, in the game of `" << s.scenarios[chart]
-          << "` (its own controllers) whose length is nearest the median: clock " << sh.typicalClock << ", won by "
-          << sh.typical.names[std::size_t(sh.typical.winner)] << " (`"
-          << sh.typical.empires[std::size_t(sh.typical.winner)].controller << "`) in round " << sh.typical.rounds
-          << ".\n\n![Land held per empire](" << chartName << ")\n";
-    } else {
-        o << "No game of `" << (s.scenarios.empty() ? "" : s.scenarios[chart]) << "` was won.\n";
+          << "` (its own controllers) whose length is nearest the median: clock " << sh.typicalClock << ", ";
+        if (sh.typical.winner)
+            o << "won by " << sh.typical.names[std::size_t(sh.typical.winner)] << " (`"
+              << sh.typical.empires[std::size_t(sh.typical.winner)].controller << "`) in round " << sh.typical.rounds;
+        else
+            o << "not won within " << s.rounds << " rounds";
+        o << ".\n\n![Land held per empire](" << chartName << ")\n";
     }
     return o.str();
 }

@@ -32,7 +32,7 @@ struct ShippedResult {
     std::vector<double> lengths;         // rounds of the decided games
     std::vector<double> openingChanges;  // per game
     std::vector<std::string> controllers;  // of empires 1..N
-    GameRecord typical;  // the decided game nearest the median length (land kept)
+    GameRecord typical;  // the decided game nearest the median length, else the first (land kept)
     double typicalClock = 0;
 };
 
