@@ -90,13 +90,15 @@ def wins(rows, scenario, a, b):
 
 
 def goal_endings(args, folder):
-    """The scenarios played by their own controllers end, and early land changes hands."""
+    """The scenarios played by their own controllers end, the worst of them first; early land changes hands."""
     rows = league(args, folder, ["default.scn", "nine.scn", "duel.scn"], ["default.ai"], args.games)
+    shares = []
     score = 0
     for scn in ("default.scn", "nine.scn", "duel.scn"):
         n, won, opening = rows["shipped"][scn]
-        score += won / n + min(opening, 40) / 400
-    return score, rows["shipped"]
+        shares.append(won / n)
+        score += won / n + min(opening, 40) / 800
+    return score + min(shares), rows["shipped"]
 
 
 def goal_aggressive(args, folder):
@@ -106,7 +108,7 @@ def goal_aggressive(args, folder):
     big_a, big_d = wins(rows, "default.scn", "aggressive.ai", "default.ai")
     att = rows["character"]["aggressive.ai"][0] / max(rows["character"]["default.ai"][0], 1)
     n, won, _ = rows["shipped"]["duel.scn"]
-    score = (duel_a - duel_d) + 0.5 * (big_a - big_d) + 0.2 * min(att, 3) + min(won / n, 0.95)
+    score = (duel_a - duel_d) + 0.5 * (big_a - big_d) + 0.5 * min(att, 1.5) + min(won / n, 0.95)
     return score, {"duel": (duel_a, duel_d), "default.scn": (big_a, big_d), "attacks": att, "duel ended": won / n}
 
 

@@ -150,7 +150,7 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
     const TournamentSetup& s = r.setup;
     std::ostringstream o;
     o << "# League report\n\n"
-      << "Made by `vardan-league --tournament` in a folder holding the shipped data:\n\n"
+      << "Made by this command, run in the folder of the data it plays (for the shipped data, `data/`):\n\n"
       << "```sh\n" << command << "\n```\n\n"
       << s.games << " games for every scenario with its own controllers, and " << s.games
       << " for every pair of profiles on every scenario (the two profiles take the empires in turn, each "
