@@ -58,3 +58,14 @@ TEST(LeagueTournament, RefusesAFolderWithoutScenarios) {
     EXPECT_EQ(run(league), 2);
     EXPECT_NE(dir.read("out.txt").find("needs a scenario"), std::string::npos) << dir.read("out.txt");
 }
+
+TEST(LeagueTournament, AMissingProfileEndsWithTheGamesError) {
+    ScratchDirectory dir;
+    for (const char* name : {"duel.scn", "terrain.typ", "default.ai"})
+        fs::copy_file(fs::path(VARDAN_DATA_DIR) / name, fs::path(dir.path()) / name);
+    // The duel names aggressive.ai, which is not there.
+    const std::string league = std::string("'") + VARDAN_LEAGUE_BIN + "' --tournament --games 2 --rounds 20 --threads 2 >out.txt 2>&1";
+    EXPECT_EQ(run(league), 1);
+    EXPECT_NE(dir.read("out.txt").find("File not found"), std::string::npos) << dir.read("out.txt");
+    EXPECT_NE(dir.read("out.txt").find("aggressive.ai"), std::string::npos) << dir.read("out.txt");
+}
