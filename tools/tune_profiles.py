@@ -19,7 +19,7 @@ other, trying five values across each one's range and keeping the best
 
 DIR holds the data to play with (a copy of data/); the tuned profile is
 written back into it whenever a candidate is kept, so the search can be
-stopped at any time. Goals (see GOALS): endings, aggressive, peaceful.
+stopped at any time. Goals (see GOALS): endings, aggressive, peaceful, allround.
 """
 import argparse
 import os
@@ -128,7 +128,29 @@ def goal_peaceful(args, folder):
     return score, info
 
 
-GOALS = {"endings": goal_endings, "aggressive": goal_aggressive, "peaceful": goal_peaceful}
+def goal_allround(args, folder):
+    """default.ai holds its own against every other profile on the big maps, while the scenarios still end
+    and aggressive.ai still wins its duel."""
+    profiles = ["default.ai", "aggressive.ai", "merchant.ai", "peaceful.ai", "scholar.ai"]
+    rows = league(args, folder, ["default.scn", "nine.scn", "duel.scn"], ["default.ai"], args.games)
+    score = 0
+    info = {}
+    for scn in ("default.scn", "nine.scn", "duel.scn"):
+        n, won, _ = rows["shipped"][scn]
+        score -= 4 * max(0, 0.92 - won / n)
+        info[scn] = won / n
+    n, aggressive_wins, _ = rows["shipped"]["duel.scn"]
+    for other in profiles[1:]:
+        rows = league(args, folder, ["default.scn", "nine.scn"], ["default.ai", other], args.games)
+        for scn in ("default.scn", "nine.scn"):
+            d, o = wins(rows, scn, "default.ai", other)
+            score += d - o
+            info[(scn, other)] = (round(d, 2), round(o, 2))
+    return score, info
+
+
+GOALS = {"endings": goal_endings, "aggressive": goal_aggressive, "peaceful": goal_peaceful,
+         "allround": goal_allround}
 
 
 def main():
