@@ -2,6 +2,7 @@
 // program with PLASMA_PROGRAM set to the program's name.
 #include "demos/plasma/plasma.h"
 #include "demos/vga/vga.h"
+#include "demo_options.h"
 #include "platform/sdl/sdl_platform.h"
 
 #include <exception>
@@ -13,15 +14,18 @@
 #define PLASMA_NAME_TEXT(x) #x
 #define PLASMA_NAME(x) PLASMA_NAME_TEXT(x)
 
-int main() {
+int main(int argc, char** argv) {
     constexpr const char* name = PLASMA_NAME(PLASMA_PROGRAM);
     const auto program = plasma::programByName(name);
     if (!program) {
         std::cerr << name << ": not a plasma program\n";
         return 1;
     }
+    int status = 0;
+    const auto options = demoOptions(argc, argv, name, "A sine plasma", status);
+    if (!options) return status;
     try {
-        auto machine = platform::makeSdlPlatform(name);
+        auto machine = platform::makeSdlPlatform(name, *options);
         vga::Vga display(*machine);
         plasma::runPlasma(display, *program);
     } catch (const platform::ProgramStop&) {

@@ -1,14 +1,18 @@
 // demo: the four-plasma showcase.
 #include "demos/showcase/showcase.h"
 #include "demos/vga/vga.h"
+#include "demo_options.h"
 #include "platform/sdl/sdl_platform.h"
 
 #include <exception>
 #include <iostream>
 
-int main() {
+int main(int argc, char** argv) {
+    int status = 0;
+    const auto options = demoOptions(argc, argv, "demo", "Four sine plasmas, one after the other", status);
+    if (!options) return status;
     try {
-        auto machine = platform::makeSdlPlatform("demo");
+        auto machine = platform::makeSdlPlatform("demo", *options);
         vga::Vga display(*machine);
         showcase::runShowcase(display);
         // On the old machine the title bar and credits stayed on the screen at

@@ -1,19 +1,160 @@
 // vardan: the game in an SDL window.
 #include "console/console.h"
 #include "console/fatal.h"
+#include "desktop/command_line.h"
+#include "desktop/game_folder.h"
+#include "desktop/settings.h"
 #include "flow/flow.h"
 #include "platform/sdl/sdl_platform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
-int main() {
+namespace {
+
+const char* const kHelp =
+    "usage: vardan [OPTION]...\n"
+    "Vardanex, the game of the Middle Ages: turn-based strategy for up to nine\n"
+    "empires. It plays on the files of its folder: the working directory when it\n"
+    "holds a game, else the game folder $XDG_DATA_HOME/vardan\n"
+    "(~/.local/share/vardan), set up from the shipped files as vardan-play does.\n"
+    "\n"
+    "  --fullscreen    start in full screen\n"
+    "  --window        start in a window\n"
+    "  --scale N       a window N times 640 x 480 (1 to 8)\n"
+    "  --nosound       no sound (F8 turns it on)\n"
+    "  --folder DIR    play in DIR (set up from the shipped files when needed)\n"
+    "  --help          this help\n"
+    "  --version       the version\n"
+    "\n"
+    "Window keys: Alt+Enter or F11 full screen, F8 sound on/off, F12 screenshot\n"
+    "(vardan-0001.png ... in the game folder). A click on a territory moves the\n"
+    "cursor there.\n"
+    "Game keys: Enter at the prompt plays default.scn (a name without .scn is\n"
+    "found too; autosave.scn is the game as it stood at the last human turn);\n"
+    "on the map the digits move the cursor, the arrows move troops, h is the\n"
+    "help; see vardan(6).\n"
+    "\n"
+    "Settings, written when changed in the window:\n"
+    "$XDG_CONFIG_HOME/vardan/vardan.cfg (~/.config/vardan/vardan.cfg), lines of\n"
+    "key = value: fullscreen, scale, window, sound, volume, autosave,\n"
+    "readable_colours (see vardan(6)).\n";
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "vardan: %s\n", text.c_str());
+    return 1;
+}
+
+// Moves into the folder the game plays in; false (said on stderr) when there
+// is none to play in.
+bool enterGameFolder(const std::string& named) {
+    const std::string launcher = desktop::programDirectory() + "/vardan-play";
+    const bool haveLauncher = ::access(launcher.c_str(), X_OK) == 0;
+    std::string folder = named;
+    if (folder.empty()) {
+        if (desktop::holdsGame(".")) return true;
+        folder = desktop::defaultGameFolder();
+        if (folder.empty()) {
+            fail("no game in this folder, and HOME is not set to find the game folder; name one with --folder");
+            return false;
+        }
+    }
+    if (haveLauncher) {
+        std::string error;
+        if (!desktop::prepareGameFolder(launcher, desktop::programDirectory() + "/vardan", folder, error)) {
+            fail(error);
+            return false;
+        }
+    } else if (!desktop::holdsGame(folder)) {
+        fail("no game in " + folder + ", and no vardan-play beside vardan to set one up");
+        return false;
+    }
+    if (::chdir(folder.c_str()) != 0) {
+        fail(folder + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto cl = desktop::parseCommandLine(desktop::argumentsOf(argc, argv),
+                                              {{"--fullscreen", false},
+                                               {"--window", false},
+                                               {"--scale", true},
+                                               {"--nosound", false},
+                                               {"--folder", true}},
+                                              0);
+    using Outcome = desktop::ParsedCommandLine::Outcome;
+    if (cl.outcome == Outcome::Help) return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
+    if (cl.outcome == Outcome::Version) return desktop::printVersion("vardan");
+    if (cl.outcome == Outcome::Error) return desktop::usageError("vardan", cl.error);
+    int scale = 0;
+    if (cl.has("--scale") && !desktop::parseWhole(cl.value("--scale"), 1, 8, scale))
+        return desktop::usageError("vardan", "--scale needs a whole number from 1 to 8");
+    if (cl.has("--folder") && cl.value("--folder").empty())
+        return desktop::usageError("vardan", "--folder needs a folder");
+
+    const std::string settingsFile = desktop::settingsPath();
+    const desktop::SettingsText loaded = desktop::loadSettings(settingsFile);
+    for (const auto& w : loaded.warnings) std::fprintf(stderr, "vardan: %s\n", w.c_str());
+    auto settings = std::make_shared<desktop::Settings>(loaded.settings);
+
+    // The last of --fullscreen and --window counts.
+    bool fullscreen = settings->fullscreen;
+    for (const auto& o : cl.options) {
+        if (o.first == "--fullscreen") fullscreen = true;
+        if (o.first == "--window") fullscreen = false;
+    }
+
+    if (!enterGameFolder(cl.value("--folder"))) return 1;
+
+    platform::SdlOptions options;
+    options.fullscreen = fullscreen;
+    options.scale = scale ? scale : settings->scale;
+    options.windowWidth = settings->windowWidth;
+    options.windowHeight = settings->windowHeight;
+    options.sound = settings->sound && !cl.has("--nosound");
+    options.volume = settings->volume;
+    options.readableColours = settings->readableColours;
+    options.hideCursorInFullScreen = false;  // the map answers to clicks
+    options.windowClass = "vardanex";        // StartupWMClass of the desktop entry
+    options.reportClicks = true;
+    // What the player changes in the window is kept, and only that: what the
+    // command line said for this start (--fullscreen, --scale, --nosound)
+    // is not written back.
+    options.onSettingsChanged = [settings, settingsFile, warned = false](const platform::WindowSettings& w) mutable {
+        using Change = platform::WindowSettings::Change;
+        desktop::Settings next = *settings;
+        if (w.changed == Change::FullScreen) next.fullscreen = w.fullscreen;
+        if (w.changed == Change::Sound) next.sound = w.sound;
+        if (w.changed == Change::Size) {
+            next.windowWidth = w.windowWidth;
+            next.windowHeight = w.windowHeight;
+            next.scale = 0;  // the size the player made wins over a scale
+        }
+        if (next == *settings) return;
+        std::string error;
+        if (desktop::saveSettings(settingsFile, next, error)) {
+            *settings = next;
+        } else if (!warned) {
+            std::fprintf(stderr, "vardan: settings not kept in %s: %s\n", settingsFile.c_str(), error.c_str());
+            warned = true;
+        }
+    };
+
     std::unique_ptr<platform::Platform> machine;
     try {
-        machine = platform::makeSdlPlatform("Vardanex");
+        machine = platform::makeSdlPlatform("Vardanex", options);
         Console console(*machine);
         Game game(console);
+        game.autosave = settings->autosave;
         try {
             runProgram(game);
         } catch (const FatalError& error) {
@@ -27,8 +168,9 @@ int main() {
     } catch (const platform::ProgramStop&) {
         // The window was closed: the machine is switched off, nothing is saved.
         return 0;
+    } catch (const platform::NoDisplay& e) {
+        return fail(e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vardan: %s\n", e.what());
-        return 1;
+        return fail(e.what());
     }
 }

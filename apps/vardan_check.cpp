@@ -1,6 +1,6 @@
 // vardan-check: checks the game's data files before the game meets them.
 //
-//   vardan-check [--kind scenario|terrain|ai|best] FILE...
+//   vardan-check [--kind scenario|terrain|ai|best|help|motto|picture] FILE...
 //
 // Each file is read with the game's own reader (loadScenario, loadTerrain,
 // loadAiProfile, readBestResult), so a file it calls good is a file the game
@@ -9,12 +9,20 @@
 // field that value fills and what that field takes. A good file gets a
 // summary of what it holds, and warnings for what the game reads without
 // complaint but is most likely a slip (a word where a number belongs reads as
-// 0; an AI share above 1; a controller whose profile is not beside the file).
+// 0; an AI share above 1) or shows badly (a name longer than the 7 columns
+// the screens give it, bytes outside printable ASCII, a terrain colour that
+// does not show on black). A controller whose profile is not beside the
+// scenario is an error: the game stops on it at that empire's first turn.
+// Help texts, the motto and the title picture are checked for what the
+// screen makes of them. Bytes of a file that are not printable are shown
+// escaped (\xHH), never sent raw to the terminal.
 //
 // The kind comes from the name (*.scn, *.typ, *.ai, bestturn.txt) unless
 // --kind says otherwise (it applies to the files after it).
 // Exit status: 0 every file good, 1 some file bad, 2 wrong usage.
 #include "ai/ai.h"
+#include "check_report.h"
+#include "desktop/command_line.h"
 #include "console/fatal.h"
 #include "console/numbers.h"
 #include "console/textfile.h"
@@ -32,7 +40,7 @@
 
 namespace {
 
-enum class Kind { Scenario, Terrain, Ai, Best };
+enum class Kind { Scenario, Terrain, Ai, Best, Help, Motto, Picture };
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -40,6 +48,9 @@ const char* kindName(Kind k) {
     case Kind::Terrain: return "terrain table";
     case Kind::Ai: return "AI profile";
     case Kind::Best: return "best results";
+    case Kind::Help: return "help text";
+    case Kind::Motto: return "motto";
+    case Kind::Picture: return "title picture";
     }
     return "";
 }
@@ -196,21 +207,7 @@ std::vector<Item> bestLayout(int entries) {
 
 // --- Reporting ---------------------------------------------------------------------
 
-struct Report {
-    std::string file;
-    int errors = 0;
-    void error(int line, const std::string& text) {
-        ++errors;
-        say(line, "error", text);
-    }
-    void warning(int line, const std::string& text) { say(line, "warning", text); }
-    void say(int line, const char* what, const std::string& text) const {
-        if (line > 0)
-            std::printf("%s:%d: %s: %s\n", file.c_str(), line, what, text.c_str());
-        else
-            std::printf("%s: %s: %s\n", file.c_str(), what, text.c_str());
-    }
-};
+using check::Report;
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
@@ -337,9 +334,10 @@ void checkScenario(Report& rep) {
             rep.warning(0, "empire " + std::to_string(e) + " (" + em.name + ") owns no land: it is out from the start");
         if (em.controller != "human" &&
             !std::filesystem::exists(std::filesystem::path(dir) / em.controller))
-            rep.warning(0, "empire " + std::to_string(e) + "'s controller " + inQuotes(em.controller) +
-                               " is not a file beside the scenario: the game stops with \"File not found\" "
-                               "at that empire's first computer turn");
+            rep.error(0, "empire " + std::to_string(e) + "'s controller " + inQuotes(em.controller) +
+                             " is not a file beside the scenario: the game stops with \"File not found\" "
+                             "at that empire's first computer turn");
+        check::checkName(rep, 0, "empire " + std::to_string(e) + "'s name", em.name, check::kNameRoom);
     }
     if (!std::filesystem::exists(std::filesystem::path(dir) / "default.ai"))
         rep.warning(0, "no default.ai beside the scenario: control selection and a fallen human empire need it");
@@ -349,13 +347,14 @@ void checkScenario(Report& rep) {
             rep.warning(0, std::string("no ") + needed + " beside the scenario: the game stops with \"File not "
                            "found\" right after loading it");
     if (rep.errors) return;
-    std::printf("%s: good: scenario of %d empires, turn %d, empire %d to move\n", rep.file.c_str(), n, s.turn,
+    std::printf("%s: good: scenario of %d empires, turn %d, empire %d to move\n", check::escaped(rep.file).c_str(), n, s.turn,
                 s.currentEmpire);
     std::printf("  %-2s %-16s %-14s %5s %6s %11s %11s\n", "#", "empire", "controller", "land", "army", "population",
                 "gold");
     for (int e = 1; e <= n; ++e) {
         const Empire& em = s.emp(e);
-        std::printf("  %-2d %-16s %-14s %5d %6d %11d %11d\n", e, em.name.c_str(), em.controller.c_str(),
+        std::printf("  %-2d %-16s %-14s %5d %6d %11d %11d\n", e, check::escaped(em.name).c_str(),
+                    check::escaped(em.controller).c_str(),
                     land[static_cast<std::size_t>(e)], army[static_cast<std::size_t>(e)], em.population, em.gold);
     }
     std::printf("  unowned land and sea: %d of %d cells\n", land[0], kMapSize * kMapSize);
@@ -371,11 +370,20 @@ void checkTerrain(Report& rep) {
         return;
     }
     lint(rep, layout, false);
-    std::printf("%s: good: terrain table of 9 types\n", rep.file.c_str());
+    for (int t = 1; t <= 9; ++t) {
+        const TerrainType& tt = s.terrain[static_cast<std::size_t>(t)];
+        check::checkName(rep, 0, "terrain " + std::to_string(t) + "'s name", tt.name, 0);
+        const long colour = std::lround(double(tt.colour));
+        if (colour == 0 || colour == 1)
+            rep.warning(0, "terrain " + std::to_string(t) + " (" + tt.name + ") has map colour " +
+                               std::to_string(colour) + (colour == 0 ? " (black)" : " (dark blue)") +
+                               ": its cells hardly show on the black screen");
+    }
+    std::printf("%s: good: terrain table of 9 types\n", check::escaped(rep.file).c_str());
     std::printf("  %-2s %-16s %6s %10s %8s %7s\n", "#", "terrain", "food", "resources", "defence", "colour");
     for (int t = 1; t <= 9; ++t) {
         const TerrainType& tt = s.terrain[static_cast<std::size_t>(t)];
-        std::printf("  %-2d %-16s %6g %10g %8g %7g\n", t, tt.name.c_str(), double(tt.food), double(tt.resources),
+        std::printf("  %-2d %-16s %6g %10g %8g %7g\n", t, check::escaped(tt.name).c_str(), double(tt.food), double(tt.resources),
                     double(tt.defenceBonus), double(tt.colour));
     }
 }
@@ -408,7 +416,7 @@ void checkAi(Report& rep) {
     lint(rep, layout, true);
     if (p.foodWeight == 0 && p.resourceWeight == 0)
         rep.warning(0, "foodWeight and resourceWeight are both 0: every territory is worth nothing to this player");
-    std::printf("%s: good: AI profile of 36 numbers\n", rep.file.c_str());
+    std::printf("%s: good: AI profile of 36 numbers\n", check::escaped(rep.file).c_str());
     std::printf("  war budget %g, peace budget %g, development %g, universities %g, naval reluctance %g\n",
                 double(p.warBudgetShare), double(p.peaceBudgetShare), double(p.developmentChance),
                 double(p.universityChance), double(p.navalReluctance));
@@ -435,13 +443,16 @@ void checkBest(Report& rep) {
     }
     lint(rep, bestLayout(kMaxEmpires), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
+        check::checkName(rep, 0, "entry " + std::to_string(i + 1) + "'s name", entries[i].name, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].date.size() != 10)
             rep.warning(0, "entry " + std::to_string(i + 1) + ": date " + inQuotes(entries[i].date) +
                                " is not ten characters (MM-DD-YYYY)");
-    std::printf("%s: good: best results of 9 empire slots\n", rep.file.c_str());
+    std::printf("%s: good: best results of 9 empire slots\n", check::escaped(rep.file).c_str());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        std::printf("  %zu %-16s %6g turns  %-14s %s\n", i + 1, entries[i].name.c_str(), double(entries[i].turns),
-                    entries[i].controller.c_str(), entries[i].date.c_str());
+        std::printf("  %zu %-16s %6g turns  %-14s %s\n", i + 1, check::escaped(entries[i].name).c_str(),
+                    double(entries[i].turns), check::escaped(entries[i].controller).c_str(),
+                    check::escaped(entries[i].date).c_str());
 }
 
 std::optional<Kind> kindOf(const std::string& file) {
@@ -451,16 +462,15 @@ std::optional<Kind> kindOf(const std::string& file) {
     if (ext == ".typ") return Kind::Terrain;
     if (ext == ".ai") return Kind::Ai;
     if (name == "bestturn.txt") return Kind::Best;
+    if (ext == ".hlp") return Kind::Help;
+    if (name == "motto.txt") return Kind::Motto;
+    if (ext == ".bmp") return Kind::Picture;
     return std::nullopt;
 }
 
-int usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "vardan-check: %s\n"
-                 "usage: vardan-check [--kind scenario|terrain|ai|best] FILE...\n",
-                 why.c_str());
-    return 2;
-}
+int usage(const std::string& why) { return desktop::usageError("vardan-check", why); }
+
+const char* const kKinds = "scenario, terrain, ai, best, help, motto or picture";
 
 }  // namespace
 
@@ -470,20 +480,31 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--kind") {
-            if (i + 1 >= argc) return usage("--kind needs scenario, terrain, ai or best");
+            if (i + 1 >= argc) return usage(std::string("--kind needs ") + kKinds);
             const std::string k = argv[++i];
             if (k == "scenario") forced = Kind::Scenario;
             else if (k == "terrain") forced = Kind::Terrain;
             else if (k == "ai") forced = Kind::Ai;
             else if (k == "best") forced = Kind::Best;
-            else return usage("unknown kind " + k + " (scenario, terrain, ai or best)");
+            else if (k == "help") forced = Kind::Help;
+            else if (k == "motto") forced = Kind::Motto;
+            else if (k == "picture") forced = Kind::Picture;
+            else return usage("unknown kind '" + k + "' (" + kKinds + ")");
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: vardan-check [--kind scenario|terrain|ai|best] FILE...\n"
-                        "Checks scenario (.scn), terrain (.typ), AI profile (.ai) and best-results\n"
-                        "(bestturn.txt) files with the game's own readers. Exit status 0: all good.\n");
+            std::printf("usage: vardan-check [--kind KIND] FILE...\n"
+                        "Checks the game's data files with the game's own readers: scenarios and saves\n"
+                        "(.scn), the terrain table (.typ), AI profiles (.ai), the best results\n"
+                        "(bestturn.txt), help texts (.hlp), motto.txt and the title picture (.bmp).\n"
+                        "Errors are what the game stops on, warnings what it reads but shows or plays\n"
+                        "badly. The kind comes from the name; --kind KIND names it for the files after\n"
+                        "it (%s).\n"
+                        "Exit status 0: no errors; 1: errors; 2: wrong usage.\n",
+                        kKinds);
             return 0;
+        } else if (a == "--version") {
+            return desktop::printVersion("vardan-check");
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return usage("unknown option " + a);
+            return usage("unknown option '" + a + "'");
         } else {
             files.emplace_back(a, forced ? forced : kindOf(a));
         }
@@ -493,8 +514,8 @@ int main(int argc, char** argv) {
     for (const auto& [file, kind] : files) {
         Report rep{file};
         if (!kind) {
-            rep.error(0, "cannot tell what kind of file this is by its name; say it with --kind "
-                         "scenario, terrain, ai or best");
+            rep.error(0, std::string("cannot tell what kind of file this is by its name; say it with --kind ") +
+                             kKinds);
         } else {
             try {
                 switch (*kind) {
@@ -502,6 +523,9 @@ int main(int argc, char** argv) {
                 case Kind::Terrain: checkTerrain(rep); break;
                 case Kind::Ai: checkAi(rep); break;
                 case Kind::Best: checkBest(rep); break;
+                case Kind::Help: check::checkHelpText(rep); break;
+                case Kind::Motto: check::checkMotto(rep); break;
+                case Kind::Picture: check::checkTitlePicture(rep); break;
                 }
             } catch (const FatalError& e) {
                 // Reading a file that the game's reader took again cannot fail

@@ -3,7 +3,7 @@
 // program ends (status 1 after a fatal error).
 //
 //   vardan-replay [--clock SECONDS] [--date MM-DD-YYYY] [--shots DIR]
-//                 [--final-save FILE] [--wav FILE] KEYFILE
+//                 [--final-save FILE] [--wav FILE] [--autosave] KEYFILE
 //
 // --shots DIR writes the screen, just before each key is taken, as DIR/00001.png,
 // DIR/00002.png, ... (the folder is made when missing); --final-save FILE writes the game state as it stands when
@@ -11,6 +11,7 @@
 // every tone the run played as a WAV file, to listen to.
 #include "console/console.h"
 #include "console/fatal.h"
+#include "desktop/command_line.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/keyfile.h"
@@ -26,14 +27,28 @@
 
 namespace {
 
-int usage(const char* why) {
-    std::fprintf(stderr,
-                 "vardan-replay: %s\n"
-                 "usage: vardan-replay [--clock SECONDS] [--date MM-DD-YYYY] [--shots DIR]\n"
-                 "                     [--final-save FILE] [--wav FILE] KEYFILE\n",
-                 why);
-    return 2;
-}
+const char* const kHelp =
+    "usage: vardan-replay [OPTION]... KEYFILE\n"
+    "Plays the game on a headless machine in the current folder, with the keys\n"
+    "of KEYFILE, and stops when the keys run out (exit status 0) or the game ends\n"
+    "(status 1 after a fatal error). Reads no settings: a run depends only on the\n"
+    "folder, the clock and the keys.\n"
+    "\n"
+    "  --clock SECONDS      the clock's seconds since midnight at the start\n"
+    "  --date MM-DD-YYYY    today's date\n"
+    "  --shots DIR          the screen before each key, as DIR/00001.png, ...\n"
+    "  --final-save FILE    the game state when the run ends, as a save file\n"
+    "  --wav FILE           every tone of the run, as a WAV file\n"
+    "  --autosave           write autosave.scn at every human turn, as vardan does\n"
+    "  --help               this help\n"
+    "  --version            the version\n"
+    "\n"
+    "Key files: one key per line; \\r Enter, \\e Escape, \\b Backspace, \\s blank,\n"
+    "\\xHH any byte (\\x00H Up, \\x00P Down, \\x00K Left, \\x00M Right);\n"
+    "'repeat N KEY'; 'type TEXT'; 'click X Y' (a mouse click on the screen's\n"
+    "pixel X, Y); '#' comments.\n";
+
+int usage(const std::string& why) { return desktop::usageError("vardan-replay", why); }
 
 std::optional<double> parseClock(const std::string& text) {
     char* end = nullptr;
@@ -53,39 +68,28 @@ std::optional<platform::Date> parseDate(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto cl = desktop::parseCommandLine(desktop::argumentsOf(argc, argv),
+                                              {{"--clock", true},
+                                               {"--date", true},
+                                               {"--shots", true},
+                                               {"--wav", true},
+                                               {"--final-save", true},
+                                               {"--autosave", false}},
+                                              1);
+    using Outcome = desktop::ParsedCommandLine::Outcome;
+    if (cl.outcome == Outcome::Help) return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
+    if (cl.outcome == Outcome::Version) return desktop::printVersion("vardan-replay");
+    if (cl.outcome == Outcome::Error) return usage(cl.error);
     std::optional<double> clock;
     std::optional<platform::Date> date;
-    std::string shots, finalSave, wav, keyFile;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--clock") {
-            const char* v = value();
-            if (!v || !(clock = parseClock(v))) return usage("--clock needs seconds since midnight (0 to 86399)");
-        } else if (arg == "--date") {
-            const char* v = value();
-            if (!v || !(date = parseDate(v))) return usage("--date needs a date MM-DD-YYYY");
-        } else if (arg == "--shots") {
-            const char* v = value();
-            if (!v) return usage("--shots needs a directory");
-            shots = v;
-        } else if (arg == "--wav") {
-            const char* v = value();
-            if (!v) return usage("--wav needs a file name");
-            wav = v;
-        } else if (arg == "--final-save") {
-            const char* v = value();
-            if (!v) return usage("--final-save needs a file name");
-            finalSave = v;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return usage(("unknown option " + arg).c_str());
-        } else if (keyFile.empty()) {
-            keyFile = arg;
-        } else {
-            return usage("only one key file");
-        }
-    }
-    if (keyFile.empty()) return usage("no key file");
+    const std::string shots = cl.value("--shots"), finalSave = cl.value("--final-save"), wav = cl.value("--wav");
+    if (cl.has("--clock") && !(clock = parseClock(cl.value("--clock"))))
+        return usage("--clock needs seconds since midnight (0 to 86399)");
+    if (cl.has("--date") && !(date = parseDate(cl.value("--date")))) return usage("--date needs a date MM-DD-YYYY");
+    for (const char* named : {"--shots", "--wav", "--final-save"})
+        if (cl.has(named) && cl.value(named).empty()) return usage(std::string(named) + " needs a name");
+    if (cl.operands.empty()) return usage("no key file");
+    const std::string keyFile = cl.operands[0];
     if (!shots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(shots, ec);
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
         }
         Console console(machine);
         Game game(console);
+        game.autosave = cl.has("--autosave");
         int status = 0;
         try {
             runProgram(game);

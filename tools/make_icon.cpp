@@ -1,8 +1,8 @@
-// Draws the desktop icon: the keep of the title picture on its hill at dusk,
-// with the red banner, as a 32 × 32 picture in the game's sixteen colours,
-// scaled up by whole pixels so it stays crisp.
+// Draws the desktop icon (platform/icon.h) as a PNG, scaled up by whole
+// pixels so it stays crisp.
 //
 // Usage: make-icon OUTPUT.png SIZE      (SIZE a multiple of 32: 32, 64, 128 ...)
+#include "platform/icon.h"
 #include "platform/png.h"
 
 #include <cstdint>
@@ -10,86 +10,23 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-constexpr int N = 32;
-
-// The sixteen screen colours as 8-bit RGB.
-const std::uint8_t kPalette[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170}, {170, 0, 0},     {170, 0, 170},
-    {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255}, {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
-
-enum : std::uint8_t { Black = 0, Blue = 1, Green = 2, Red = 4, Brown = 6, LightGrey = 7, DarkGrey = 8,
-                      LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15 };
-
-struct Picture {
-    std::uint8_t px[N][N]{};
-    void set(int x, int y, int c) {
-        if (x >= 0 && x < N && y >= 0 && y < N) px[y][x] = static_cast<std::uint8_t>(c);
-    }
-    void box(int x1, int y1, int x2, int y2, int c) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) set(x, y, c);
-    }
-};
-
-Picture draw() {
-    Picture p;
-    // Dusk: dark blue above, blue lower down, a band of light near the horizon.
-    p.box(0, 0, N - 1, 13, Blue);
-    for (int y = 14; y < 22; ++y)
-        for (int x = 0; x < N; ++x) p.set(x, y, (x + y) % 2 ? LightBlue : Blue);
-    p.box(0, 0, N - 1, 5, Black);
-    for (int x = 0; x < N; ++x) p.set(x, 6, x % 2 ? Blue : Black);
-    p.set(5, 3, White);
-    p.set(26, 2, White);
-    p.set(20, 5, Yellow);
-    // The hill.
-    for (int x = 0; x < N; ++x) {
-        const int d = x - 16;
-        const int top = 21 + d * d / 40;
-        for (int y = top; y < N; ++y) p.set(x, y, y == top ? LightGreen : ((x + y) % 3 ? Green : Brown));
-    }
-    // Curtain wall with battlements, a gate, the keep with its own merlons.
-    p.box(7, 16, 24, 23, LightGrey);
-    for (int x = 7; x <= 24; x += 2) p.set(x, 15, LightGrey);
-    p.box(12, 8, 19, 16, LightGrey);
-    for (int x = 12; x <= 19; x += 2) p.set(x, 7, LightGrey);
-    for (int y = 8; y <= 23; ++y) {
-        p.set(7, y > 15 ? y : -1, DarkGrey);
-        p.set(19, y, DarkGrey);
-    }
-    p.box(14, 19, 17, 23, Black);
-    p.box(15, 18, 16, 18, Black);
-    p.set(15, 11, Yellow);
-    p.set(9, 18, Yellow);
-    p.set(22, 18, Yellow);
-    // The banner on its pole.
-    p.box(16, 1, 16, 6, DarkGrey);
-    p.box(17, 1, 21, 3, Red);
-    p.box(17, 2, 19, 2, LightRed);
-    return p;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    const int N = platform::kIconSize;
     const int size = argc == 3 ? std::atoi(argv[2]) : 0;
     if (size < N || size % N != 0) {
         std::fprintf(stderr, "usage: make-icon OUTPUT.png SIZE (a multiple of 32)\n");
         return 2;
     }
-    const Picture p = draw();
+    const platform::IconPicture p = platform::drawIcon();
     const int k = size / N;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)] =
-                p.px[y / k][x / k];
+                p[y / k][x / k];
     std::uint8_t palette[256][3] = {};
     for (int c = 0; c < 16; ++c)
-        for (int i = 0; i < 3; ++i) palette[c][i] = kPalette[c][i];
+        for (int i = 0; i < 3; ++i) palette[c][i] = platform::kIconPalette[c][i];
     if (!platform::writePng(argv[1], size, size, pixels.data(), palette)) {
         std::fprintf(stderr, "make-icon: cannot write %s\n", argv[1]);
         return 1;

@@ -2,6 +2,8 @@
 // how each profile fares, so that a profile's character can be measured.
 //
 //   vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B
+//   vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]
+//                 [--scenarios A.scn,B.scn] [--profiles A.ai,B.ai]
 //
 // Runs in the current directory (scenario, terrain.typ and the profiles are
 // read from there, as the game reads them). In game g the empires take the
@@ -14,9 +16,19 @@
 // at round S (averaged over its empires still alive then) land, forts per
 // territory, soldiers, ships, mean science level, gold, and the mean relation
 // level with the other living empires (1 war ... 5 alliance).
+//
+// The tournament plays every scenario of the folder (saves aside) with its own
+// controllers, and every pair of profiles of the folder on every scenario, N
+// games each (100), at most R rounds (1000), on T threads (all the machine's
+// cores), and prints a report: win rates with their intervals, game lengths,
+// the profiles' characters. With --report it also writes DIR/league-report.md,
+// the chart DIR/league-land.svg of a typical game, and the figures as
+// tab-separated rows in DIR/league-results.tsv.
+#include "league/league_tournament.h"
 #include "ai/ai.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "desktop/command_line.h"
 #include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
@@ -24,10 +36,15 @@
 #include "resolution/resolution.h"
 #include "state/scenario.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,27 +110,139 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
     return 0;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A "
-                 "PROFILE_B\n");
-    return 2;
+const char* const kUsage =
+    "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B\n"
+    "       vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]\n"
+    "                     [--scenarios LIST] [--profiles LIST]\n";
+
+int usage(const std::string& why = "wrong arguments") {
+    std::fputs(kUsage, stderr);
+    return desktop::usageError("vardan-league", why);
+}
+
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) out.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return out;
+}
+
+// The files of the current folder ending in `ending`, sorted; saves are not
+// scenarios of their own.
+std::vector<std::string> folderFiles(const std::string& ending) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.size() <= ending.size() ||
+            name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        if (ending == ".scn" && name.rfind("save", 0) == 0) continue;
+        out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    return bool(f);
+}
+
+int tournament(int argc, char** argv) {
+    league::TournamentSetup setup;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::string reportDir, scenarios, profiles;
+    std::string command = "vardan-league";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        command += " " + a;
+        auto text = [&]() -> std::string {
+            if (i + 1 >= argc) return "";
+            command += std::string(" ") + argv[i + 1];
+            return argv[++i];
+        };
+        auto number = [&]() { const std::string t = text(); return t.empty() ? -1.0 : std::atof(t.c_str()); };
+        if (a == "--tournament") continue;
+        if (a == "--games") setup.games = int(number());
+        else if (a == "--rounds") setup.rounds = int(number());
+        else if (a == "--clock") setup.clock = number();
+        else if (a == "--threads") threads = unsigned(std::max(0.0, number()));
+        else if (a == "--report") reportDir = text();
+        else if (a == "--scenarios") scenarios = text();
+        else if (a == "--profiles") profiles = text();
+        else return usage("unknown option '" + a + "'");
+    }
+    setup.scenarios = scenarios.empty() ? folderFiles(".scn") : splitList(scenarios);
+    setup.profiles = profiles.empty() ? folderFiles(".ai") : splitList(profiles);
+    if (setup.games < 1 || setup.rounds < 1 || setup.clock < 0 || threads < 1 || setup.scenarios.empty() ||
+        setup.profiles.empty()) {
+        if (setup.scenarios.empty() || setup.profiles.empty())
+            std::fprintf(stderr, "vardan-league: a tournament needs a scenario and a profile in the folder\n");
+        return usage();
+    }
+    league::TournamentResult result;
+    try {
+        result = league::runTournament(setup, threads);
+    } catch (const FatalError& e) {
+        std::fprintf(stderr, "%s\n%s\n", e.text.c_str(), e.fileLine().c_str());
+        return 1;
+    }
+    const std::string chartName = "league-land.svg";
+    const std::string report = league::reportMarkdown(result, command, chartName);
+    std::fputs(report.c_str(), stdout);
+    if (!reportDir.empty()) {
+        const std::filesystem::path dir(reportDir);
+        std::error_code ignored;
+        std::filesystem::create_directories(dir, ignored);
+        if (!writeFile((dir / "league-report.md").string(), report) ||
+            !writeFile((dir / chartName).string(), league::landChartSvg(result)) ||
+            !writeFile((dir / "league-results.tsv").string(), league::resultsTable(result))) {
+            std::fprintf(stderr, "vardan-league: cannot write the report into %s\n", reportDir.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool help = false;
+    for (int i = 1; i < argc; ++i) help = help || std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
+    for (int i = 1; i < argc && !help; ++i)
+        if (std::string(argv[i]) == "--tournament") return tournament(argc, argv);
     int games = 100, rounds = 2000, sample = 30;
     double clock = 1000;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto number = [&]() { return i + 1 < argc ? std::atof(argv[++i]) : -1.0; };
+        if (a == "--help" || a == "-h") {
+            std::printf("%s"
+                        "Plays many games of computer players on SCENARIO in the current folder,\n"
+                        "the empires taking PROFILE_A and PROFILE_B in turn (A first in even games,\n"
+                        "B first in odd ones), and tells how each profile fares: games won, the\n"
+                        "mean round of its victories, and its empires' figures at round S.\n"
+                        "Defaults: 100 games of at most 2000 rounds, S 30, clock 1000 (game g is\n"
+                        "seeded from C + g).\n"
+                        "--tournament plays every scenario of the folder with its own controllers and\n"
+                        "every pair of the folder's profiles on each, on T threads (all cores by\n"
+                        "default), and prints a report (with --report DIR also written there as\n"
+                        "league-report.md, league-land.svg and league-results.tsv).\n",
+                        kUsage);
+            return 0;
+        }
+        if (a == "--version") return desktop::printVersion("vardan-league");
         if (a == "--games") games = int(number());
         else if (a == "--rounds") rounds = int(number());
         else if (a == "--sample") sample = int(number());
         else if (a == "--clock") clock = number();
-        else if (!a.empty() && a[0] == '-') return usage();
+        else if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
         else args.push_back(a);
     }
     if (args.size() != 3 || games < 1 || rounds < 1 || sample < 1 || clock < 0) return usage();

@@ -53,7 +53,8 @@ TextFile openProfile(const std::string& fileName) {
     // The name comes from a scenario file: it may only name a file beside the
     // program, never reach into another directory.
     if (!isPlainFileName(fileName)) throw FatalError("Bad file name", fileName);
-    return TextFile::openRead(fileName);
+    // 36 numbers take a few hundred bytes; 64 KB leaves room for any layout.
+    return TextFile::openRead(fileName, std::size_t(64) << 10);
 }
 
 AiProfile readProfile(TextFile& file) {

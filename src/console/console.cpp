@@ -58,7 +58,7 @@ bool isModifierScan(std::uint8_t scan) {
 }
 
 std::string keyString(const platform::KeyEvent& ev) {
-    if (!ev.pressed) return {};
+    if (!ev.pressed || ev.click) return {};
     if (ev.character != 0) return std::string(1, static_cast<char>(ev.character));
     if (isModifierScan(ev.scanCode)) return {};
     return std::string{'\0', static_cast<char>(ev.scanCode)};
@@ -376,7 +376,7 @@ void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int 
     idlePolls_ = 0;
     ++drawings_;
     // In 64 bits: a row may start far off the surface and be long.
-    const long long size = static_cast<long long>(std::min<std::size_t>(colours.size(), std::size_t(1) << 40));
+    const long long size = static_cast<long long>(std::min<unsigned long long>(colours.size(), 1ull << 40));
     const long long left = std::max<long long>(x, 0), right = std::min<long long>(x + size - 1, kWidth - 1);
     const long long top = std::max<long long>(y, 0), bottom = std::min<long long>(y + (long long)height - 1, kHeight - 1);
     if (left <= right && top <= bottom) {
@@ -392,13 +392,17 @@ void Console::drawRows(int x, int y, std::span<const std::uint8_t> colours, int 
 
 // --- Keys ----------------------------------------------------------------------
 
-std::string Console::readKey() {
+Console::Input Console::readInput() {
     platform::KeyEvent ev;
     while (platform_.pollKey(ev)) {
+        if (ev.click) {
+            idlePolls_ = 0;
+            return {{}, true, ev.x, ev.y};
+        }
         std::string s = keyString(ev);
         if (!s.empty()) {
             idlePolls_ = 0;
-            return s;
+            return {s, false, 0, 0};
         }
     }
     // The screens wait for keys by polling. A loop that polls again and again
@@ -422,6 +426,16 @@ std::string Console::waitKeyString() {
 void Console::waitKey() { waitKeyString(); }
 
 std::string Console::awaitKey() { return waitKeyString(); }
+
+Console::Input Console::awaitInput() {
+    idlePolls_ = 0;
+    for (;;) {
+        const platform::KeyEvent ev = platform_.waitKey();
+        if (ev.click) return {{}, true, ev.x, ev.y};
+        std::string s = keyString(ev);
+        if (!s.empty()) return {s, false, 0, 0};
+    }
+}
 
 char Console::readChar() { return waitKeyString()[0]; }
 

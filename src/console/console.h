@@ -67,9 +67,26 @@ public:
     // milliseconds per poll, so it does not burn a core); one character for an ordinary key (Enter 13,
     // Escape 27, Backspace 8); NUL + scan letter for an extended key: Up "\0H",
     // Down "\0P", Left "\0K", Right "\0M", Page Up "\0I", Page Down "\0Q".
-    std::string readKey();
-    // Sleeps until a key arrives and returns it, as readKey() would have.
+    // Mouse clicks are passed over (as by the waits below).
+    std::string readKey() {
+        for (;;) {
+            Input in = readInput();
+            if (!in.click) return in.key;
+        }
+    }
+    // readKey() that also reports a mouse click (where the backend gives
+    // them): click set, x and y the surface pixel, key empty.
+    struct Input {
+        std::string key;
+        bool click = false;
+        int x = 0;
+        int y = 0;
+    };
+    Input readInput();
+    // Sleep until a key (or, for awaitInput, a click) arrives and return it,
+    // as readKey() and readInput() would have.
     std::string awaitKey();
+    Input awaitInput();
     void waitKey();                     // waits for a key and discards it
     char readChar();                    // waits; the key's first character
     // Prints prompt + "? ", echoes printable characters, Backspace deletes,

@@ -255,15 +255,36 @@ std::string numericPrefix(std::string_view text) {
     return out;
 }
 
+// Most fields of the game's files are plain integers ("-12", "5"): those are
+// converted at once, to what strtod and strtof give them (an integer of at
+// most 18 digits is exact in 64 bits, and its conversion rounds once, as they
+// do). Anything else, "-0" included, goes the long way.
+bool plainInteger(std::string_view text, std::int64_t& value) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const digits = p;
+    std::int64_t v = 0;
+    while (p != end && *p >= '0' && *p <= '9' && p - digits < 18) v = v * 10 + (*p++ - '0');
+    if (p != end || p == digits || (negative && v == 0)) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
 }  // namespace
 
 double parseNumber(std::string_view text) {
+    std::int64_t whole = 0;
+    if (plainInteger(text, whole)) return static_cast<double>(whole);
     const std::string prefix = numericPrefix(text);
     if (prefix.empty()) return 0;
     return std::strtod(prefix.c_str(), nullptr);
 }
 
 float parseSingle(std::string_view text) {
+    std::int64_t whole = 0;
+    if (plainInteger(text, whole)) return static_cast<float>(whole);
     const std::string prefix = numericPrefix(text);
     if (prefix.empty()) return 0;
     return std::strtof(prefix.c_str(), nullptr);

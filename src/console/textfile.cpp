@@ -4,12 +4,17 @@
 #include "console/numbers.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -49,18 +54,24 @@ std::string withoutLeadingBlank(std::string s) {
     return s;
 }
 
-// Files of a few megabytes at most; anything larger is not one of ours.
-constexpr off_t kMaxFileSize = off_t(1) << 30;
+// A file that should have been a data file but is a FIFO, a device or a socket.
+constexpr const char* kNotRegular = "Not a regular file";
 
-std::string readWhole(const std::string& name) {
+std::string readWhole(const std::string& name, std::size_t limit) {
     if (name.empty() || name.find('\0') != std::string::npos) throw FatalError("Bad file name", name);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
+    // for ever; for a regular file it changes nothing.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw FatalError(reasonFor(errno), name);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EIO;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool directory = S_ISDIR(st.st_mode);
         ::close(fd);
-        throw FatalError(err == EISDIR ? reasonFor(err) : "Device I/O error", name);
+        throw FatalError(directory ? reasonFor(EISDIR) : kNotRegular, name);
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        ::close(fd);
+        throw FatalError("File too large", name);
     }
     std::string data;
     data.reserve(static_cast<std::size_t>(st.st_size));
@@ -75,9 +86,41 @@ std::string readWhole(const std::string& name) {
         }
         if (n == 0) break;
         data.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read is held to the same limit.
+        if (data.size() > limit) {
+            ::close(fd);
+            throw FatalError("File too large", name);
+        }
     }
     ::close(fd);
     return data;
+}
+
+// The file a rewrite of `name` replaces: a symbolic link's final target when
+// there is one, else `name` itself.
+std::string replacedFile(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (!resolved) return name;  // a dangling link: commit refuses it
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+// A hidden name beside `target` for a temporary file, not taken yet when made.
+std::string hiddenNameBeside(const std::string& target) {
+    static unsigned counter = 0;
+    const auto slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(::getpid()), ++counter);
+    return directoryOf(target) + "/." + base + suffix;
+}
+
+bool haveProcFd() {
+    static const bool have = ::access("/proc/self/fd", X_OK) == 0;
+    return have;
 }
 
 }  // namespace
@@ -89,20 +132,20 @@ bool isPlainFileName(const std::string& name) {
 
 // --- Reading -------------------------------------------------------------------
 
-TextFile TextFile::openRead(const std::string& name) {
+TextFile TextFile::openRead(const std::string& name, std::size_t limit) {
     TextFile f;
     f.name_ = name;
-    f.data_ = readWhole(name);
+    f.data_ = readWhole(name, limit);
     // A DOS end-of-file mark ends the text, as it did where these files came from.
     const auto eof = f.data_.find('\x1A');
     if (eof != std::string::npos) f.data_.resize(eof);
     return f;
 }
 
-TextFile TextFile::openBinary(const std::string& name) {
+TextFile TextFile::openBinary(const std::string& name, std::size_t limit) {
     TextFile f;
     f.name_ = name;
-    f.data_ = readWhole(name);
+    f.data_ = readWhole(name, limit);
     return f;
 }
 
@@ -151,40 +194,45 @@ std::string TextFile::readLine() {
     return line;
 }
 
+// The scanning loops below walk pointers rather than indices: they run for
+// every value of every file, and the fuzzing builds trace each comparison of
+// two integers (not of two pointers).
 void TextFile::skipFieldEnd() {
-    while (pos_ < data_.size() && isBlank(data_[pos_])) ++pos_;
-    if (pos_ >= data_.size()) return;
-    const char c = data_[pos_];
-    if (c == ',') {
-        ++pos_;
-    } else if (c == '\r') {
-        ++pos_;
-        if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
-    } else if (c == '\n') {
-        ++pos_;
+    const char* const end = data_.data() + data_.size();
+    const char* p = data_.data() + pos_;
+    while (p != end && *p == ' ') ++p;
+    if (p != end) {
+        if (*p == ',' || *p == '\n') {
+            ++p;
+        } else if (*p == '\r') {
+            ++p;
+            if (p != end && *p == '\n') ++p;
+        }
+        // Anything else stays for the next read.
     }
-    // Anything else stays for the next read.
+    pos_ = static_cast<std::size_t>(p - data_.data());
 }
 
-std::string TextFile::readField() {
+std::string_view TextFile::fieldView() {
     needData();
     ++values_;
-    while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t' || isLineEnd(data_[pos_]))) ++pos_;
-    const std::size_t start = pos_;
-    while (pos_ < data_.size()) {
-        const char c = data_[pos_];
-        // A tab is skipped before a field but does not end one: VAL stops at it.
-        if (c == ',' || c == ' ' || isLineEnd(c)) break;
-        ++pos_;
-    }
-    lastStart_ = start;
-    lastEnd_ = pos_;
-    std::string field = data_.substr(start, pos_ - start);
+    const char* const begin = data_.data();
+    const char* const end = begin + data_.size();
+    const char* p = begin + pos_;
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    const char* const start = p;
+    // A tab is skipped before a field but does not end one: VAL stops at it.
+    while (p != end && *p != ',' && *p != ' ' && *p != '\r' && *p != '\n') ++p;
+    lastStart_ = static_cast<std::size_t>(start - begin);
+    lastEnd_ = static_cast<std::size_t>(p - begin);
+    pos_ = lastEnd_;
     skipFieldEnd();
-    return field;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
-double TextFile::readNumber() { return parseNumber(readField()); }
+std::string TextFile::readField() { return std::string(fieldView()); }
+
+double TextFile::readNumber() { return parseNumber(fieldView()); }
 
 std::int16_t TextFile::readInt16() {
     const double v = readNumber();
@@ -199,7 +247,7 @@ std::int32_t TextFile::readInt32() {
 }
 
 float TextFile::readSingle() {
-    const float v = parseSingle(readField());
+    const float v = parseSingle(fieldView());
     if (std::isinf(v)) failAtValue("Overflow");
     return v;
 }
@@ -253,11 +301,22 @@ TextFile TextFile::create(const std::string& name) {
     TextFile f;
     f.name_ = name;
     f.writing_ = true;
-    const auto slash = name.rfind('/');
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    f.target_ = replacedFile(name);
+    const std::string dir = directoryOf(f.target_);
+    // Unnamed until complete: a kill at any moment leaves nothing behind. The
+    // name is given by linkat() through /proc, so both must be there.
+    if (haveProcFd()) {
+        f.fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (f.fd_ >= 0) return f;
+        if (errno == ENOENT || errno == ENOTDIR) throw FatalError("Path not found", name);
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC) throw FatalError(reasonFor(errno), name);
+        // Otherwise the file system has no unnamed files: a named one instead.
+    }
     // A hidden temporary beside the target, so the final rename stays on one
     // file system and a reader never sees a half-written file.
-    std::string temp = directoryOf(name) + "/." + base + ".XXXXXX";
+    const auto slash = f.target_.rfind('/');
+    const std::string base = slash == std::string::npos ? f.target_ : f.target_.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
     f.fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
     if (f.fd_ < 0) throw FatalError(errno == ENOENT ? "Path not found" : reasonFor(errno), name);
     f.tempName_ = temp;
@@ -270,7 +329,10 @@ TextFile TextFile::create(const std::string& name) {
 
 void TextFile::writeText(const std::string& s, End end) {
     data_ += s;
-    for (char c : s) column_ = (c == '\n' || c == '\r') ? 1 : column_ + 1;
+    // The column after the text: counted from its last line end, if any.
+    const auto lineEnd = s.find_last_of("\r\n");
+    column_ = lineEnd == std::string::npos ? column_ + static_cast<int>(s.size())
+                                           : static_cast<int>(s.size() - lineEnd);
     switch (end) {
     case End::Stay: break;
     case End::NextLine:
@@ -321,6 +383,19 @@ void TextFile::writeFailed(int error) {
 
 bool TextFile::commit(bool replace) {
     if (!writing_ || committed_ || fd_ < 0) return false;
+    if (!replace && target_ != name_) {
+        release();  // `name` is a link: it exists, and is never written through
+        return false;
+    }
+    if (replace) {
+        // Only a regular file is ever replaced (rename would put a file in the
+        // place of a device, a FIFO or a dangling link).
+        struct stat st {};
+        if (::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            release();
+            throw FatalError(kNotRegular, name_);
+        }
+    }
     const char* p = data_.data();
     std::size_t left = data_.size();
     while (left > 0) {
@@ -334,27 +409,51 @@ bool TextFile::commit(bool replace) {
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd_) != 0) writeFailed(errno);
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) writeFailed(errno);
 
-    if (replace) {
-        if (::rename(tempName_.c_str(), name_.c_str()) != 0) writeFailed(errno);
-    } else {
-        // link() fails when the target exists: an existing file is never touched.
-        if (::link(tempName_.c_str(), name_.c_str()) != 0) {
+    if (tempName_.empty()) {
+        // The unnamed file gets its first name: the target itself when nothing
+        // may be replaced (linkat fails on an existing name), else a hidden
+        // name that is at once renamed onto the target.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        std::string linkName = replace ? hiddenNameBeside(target_) : target_;
+        while (::linkat(AT_FDCWD, self, AT_FDCWD, linkName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             const int err = errno;
-            if (err == EEXIST) {
+            if (err == EEXIST && !replace) {
                 release();
                 return false;
             }
+            if (err == EEXIST) {
+                linkName = hiddenNameBeside(target_);
+                continue;
+            }
             writeFailed(err);
         }
-        ::unlink(tempName_.c_str());
+        if (replace) tempName_ = linkName;
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) writeFailed(errno);
+
+    if (!tempName_.empty()) {
+        if (replace) {
+            if (::rename(tempName_.c_str(), target_.c_str()) != 0) writeFailed(errno);
+        } else {
+            // link() fails when the target exists: an existing file is never touched.
+            if (::link(tempName_.c_str(), target_.c_str()) != 0) {
+                const int err = errno;
+                if (err == EEXIST) {
+                    release();
+                    return false;
+                }
+                writeFailed(err);
+            }
+            ::unlink(tempName_.c_str());
+        }
     }
     tempName_.clear();
     committed_ = true;
-    // The rename itself reaches the disk with the directory.
-    const int dir = ::open(directoryOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The new name itself reaches the disk with the directory.
+    const int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -381,7 +480,8 @@ TextFile::TextFile(TextFile&& o) noexcept
       writing_(o.writing_),
       committed_(o.committed_),
       fd_(std::exchange(o.fd_, -1)),
-      tempName_(std::exchange(o.tempName_, {})) {}
+      tempName_(std::exchange(o.tempName_, {})),
+      target_(std::move(o.target_)) {}
 
 TextFile& TextFile::operator=(TextFile&& o) noexcept {
     if (this != &o) {
@@ -397,8 +497,47 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
         committed_ = o.committed_;
         fd_ = std::exchange(o.fd_, -1);
         tempName_ = std::exchange(o.tempName_, {});
+        target_ = std::move(o.target_);
     }
     return *this;
 }
 
 TextFile::~TextFile() { release(); }
+
+// --- Locking ---------------------------------------------------------------------
+
+FileLock::FileLock(const std::string& file, double seconds) : lockName_(replacedFile(file) + ".lock") {
+    // Another game in the same folder holds it only for its read and rewrite;
+    // one that holds it for ever must not hang this one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        // Never through a link, never a FIFO: the lock file is ours alone.
+        fd_ = ::open(lockName_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        struct stat mine {};
+        if (::fstat(fd_, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+            ::close(std::exchange(fd_, -1));
+            return;
+        }
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(std::exchange(fd_, -1));
+                throw FatalError("Permission denied", file);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // The holder before us removes the lock file when it is done, so that
+        // none is left in the folder; a lock on a file no longer under that
+        // name locks nothing, and the next file is tried.
+        struct stat named {};
+        if (::stat(lockName_.c_str(), &named) == 0 && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino)
+            return;
+        ::close(std::exchange(fd_, -1));
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ < 0) return;
+    ::unlink(lockName_.c_str());  // while still holding it: see above
+    ::close(fd_);                 // closing releases the lock
+}

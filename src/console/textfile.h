@@ -6,24 +6,38 @@
 // name"...). Readers accept CR LF, LF or a bare CR as a line end, and a last
 // line without one.
 //
-// Writing goes to a temporary file beside the target that is renamed into place
-// by commit(), so a reader never sees a half-written file and a failed write
-// leaves the old file as it was. Lines end in CR LF.
+// Reading opens without blocking and takes regular files only (a FIFO, a device
+// or a directory at a data file's name is refused, never waited on), and no
+// file larger than the limit its reader gives: each kind of file has one far
+// above any real file of that kind (see docs/modding.md).
+//
+// Writing goes to a temporary file beside the target that gets its name only
+// when complete (an unnamed O_TMPFILE where the file system has it, a hidden
+// named one otherwise), so a reader never sees a half-written file, a failed
+// or killed write leaves the old file as it was and nothing else behind.
+// A rewrite replaces only a regular file: through a symbolic link it replaces
+// the file the link points to; anything else (a device, a FIFO, a directory, a
+// dangling link) is refused. Lines end in CR LF.
 #pragma once
 
 #include "console/console_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 class TextFile {
 public:
     // --- Reading ---------------------------------------------------------------
-    // Opens for reading (text or binary); "File not found" when it cannot.
-    static TextFile openRead(const std::string& name);
-    static TextFile openBinary(const std::string& name);
+    // Opens for reading (text or binary); "File not found" when it cannot,
+    // "Not a regular file" for a FIFO, device or socket, "File too large"
+    // past `limit` bytes.
+    static constexpr std::size_t kDefaultLimit = std::size_t(1) << 20;
+    static TextFile openRead(const std::string& name, std::size_t limit = kDefaultLimit);
+    static TextFile openBinary(const std::string& name, std::size_t limit = kDefaultLimit);
 
     // The next line without its line end ("Input past end of file" at the end).
     std::string readLine();
@@ -66,7 +80,8 @@ public:
     long size() const { return static_cast<long>(data_.size()); }
 
     // --- Writing ---------------------------------------------------------------
-    // Starts writing `name` (through a temporary file in the same directory).
+    // Starts writing `name` (through a temporary file in the directory of the
+    // file it will replace: the link's target when `name` is a symbolic link).
     static TextFile create(const std::string& name);
     void writeText(const std::string& s, End end);
     void writeNumber(std::int16_t x, End end);
@@ -79,8 +94,10 @@ public:
     void writeFields(const std::vector<Field>& items);
     // Writes everything out, flushes it to disk and renames the temporary file
     // onto the target. replace = false: fails (returns false, nothing written)
-    // when the target already exists. A write error throws FatalError with the
-    // reason ("Disk full", "Permission denied", ...) and leaves no file behind.
+    // when the target already exists (a link or anything else of that name).
+    // replace = true: "Not a regular file" when the target exists and is not
+    // one. A write error throws FatalError with the reason ("Disk full",
+    // "Permission denied", ...) and leaves no file behind.
     bool commit(bool replace = true);
 
     TextFile(TextFile&&) noexcept;
@@ -90,6 +107,7 @@ public:
 private:
     TextFile() = default;
     std::string readField();        // the raw text of the next number field
+    std::string_view fieldView();   // the same, as a view into the text
     void skipFieldEnd();            // blanks, then one comma or one line end
     void needData() const;          // "Input past end of file" when none is left
     [[noreturn]] void writeFailed(int error);
@@ -106,7 +124,28 @@ private:
     bool writing_ = false;
     bool committed_ = false;
     int fd_ = -1;                   // write: the temporary file
-    std::string tempName_;
+    std::string tempName_;          // its name; empty while it is unnamed
+    std::string target_;            // write: the file replaced (a link resolved)
+};
+
+// An advisory lock (flock) on "<file>.lock" beside `file` (beside the file a
+// symbolic link points to), held while the object lives: programs that read,
+// change and rewrite one file each under this lock never lose each other's
+// changes. The lock file is removed again when the lock is let go, so none is
+// left behind. Waits at most `seconds` for another holder ("Permission denied"
+// naming `file` after that). Where no lock file can be made (a read-only
+// folder) it holds nothing: nobody can rewrite the file there either.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file, double seconds = 30);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    std::string lockName_;
+    int fd_ = -1;
 };
 
 // True when `name` is a plain file name in the working directory: not empty,

@@ -182,9 +182,23 @@ void runCommand(Game& g, const std::string& k) {
 }  // namespace
 
 MapExit runMapScreen(Game& g) {
+    std::string clicked;  // cursor keys a click stands for, not yet carried out
     for (;;) {
         drawMapScreen(g);
-        const std::string k = g.console.awaitKey();
+        std::string k;
+        while (k.empty()) {
+            if (clicked.empty()) {
+                const Console::Input in = g.console.awaitInput();
+                if (!in.click) {
+                    k = in.key;
+                    continue;
+                }
+                clicked = cursorKeysForClick(g.state, in.x, in.y);
+                if (clicked.empty()) continue;
+            }
+            k = clicked.substr(0, 1);
+            clicked.erase(0, 1);
+        }
         g.state.message = "                    ";
         if (k == "E") return MapExit::EndTurn;
         if (k == "Q") return MapExit::Quit;

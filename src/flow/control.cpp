@@ -18,7 +18,7 @@ void drawControlTable(Game& game) {
     con.drawLine(0, 222, 640, 222, 7, Shape::Line);
     {
         // Read again at every redraw: the file is never kept open across a key.
-        TextFile f = TextFile::openRead("bestturn.txt");
+        TextFile f = TextFile::openRead("bestturn.txt", kMaxBestResultsSize);
         for (int e = 1; e <= s.empireCount; ++e) {
             const Empire& em = s.emp(e);
             con.printNumber(static_cast<std::int16_t>(e), End::Stay);

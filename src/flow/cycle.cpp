@@ -7,6 +7,7 @@
 #include "flow/flow.h"
 
 #include "ai/ai.h"
+#include "console/fatal.h"
 #include "console/numbers.h"
 #include "resolution/economy.h"
 #include "resolution/resolution.h"
@@ -15,6 +16,8 @@
 #include "state/scenario.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -61,6 +64,7 @@ void startNewGame(Game& game) {
     con.locate(6, 1);
     s.scenarioFile = con.inputLine("Which scenario do you wish to play");
     if (s.scenarioFile.empty()) s.scenarioFile = "default.scn";
+    s.scenarioFile = scenarioFileFor(s.scenarioFile);
     con.locate(9, 1);
     con.printText("Opening file...", End::NextLine);
     loadScenario(s, s.scenarioFile);
@@ -106,6 +110,7 @@ CycleStep startTurn(Game& game) {
             con.clearScreen();
         }
         recountAggregates(s);
+        writeAutosave(game);
         if (runMapScreen(game) == MapExit::Quit) return CycleStep::ClosingQuestion;
     }
     resolveTurn(game);
@@ -163,4 +168,24 @@ bool askNewGame(Game& game) {
     con.printText("BYE!", End::NextLine);
     playFarewellTune(con);
     return false;
+}
+
+void writeAutosave(Game& game) {
+    if (!game.autosave) return;
+    try {
+        writeScenario(game.state, "autosave.scn", true);
+    } catch (const FatalError& e) {
+        if (!game.autosaveFailed)
+            std::fprintf(stderr, "vardan: autosave.scn not written (%s); play goes on without it\n", e.text.c_str());
+        game.autosaveFailed = true;
+    }
+}
+
+std::string scenarioFileFor(const std::string& typed) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(typed, ec) || ec) return typed;
+    const std::string withExtension = typed + ".scn";
+    if (fs::is_regular_file(withExtension, ec)) return withExtension;
+    return typed;
 }

@@ -9,6 +9,8 @@
 
 #include "state/game.h"
 
+#include <string>
+
 enum class CycleStep {
     NextTurn,         // a turn was played and endTurn() done: start the next one
     ClosingQuestion,  // "Q", spectator "q", or after the victory screen
@@ -41,6 +43,21 @@ void computeFrontDistance(GameState& state);
 // on the map were last worked out from (and the map still holds them).
 void updateFrontDistance(Game& game);
 MapExit runMapScreen(Game& game);
+// The mouse on the map: the cell [row][column] under the surface pixel x, y
+// (false: not on the map); the cursor keys ("1".."9") that move the cursor
+// from one cell to another, diagonally first; those for a click at x, y
+// ("" off the map or on the cursor's own cell).
+bool mapCellAt(int x, int y, int& row, int& column);
+std::string cursorKeysTo(int row, int column, int targetRow, int targetColumn);
+std::string cursorKeysForClick(const GameState& state, int x, int y);
+
+// At the start of a human turn, when game.autosave is set: the game in the
+// save format in "autosave.scn", replacing the previous one atomically. No
+// screen change, no draw; a failure is said once on stderr and play goes on.
+void writeAutosave(Game& game);
+// The scenario file a name typed at the prompt opens: the name itself, or,
+// when no such file exists but the name with ".scn" does, that one.
+std::string scenarioFileFor(const std::string& typed);
 
 // Title picture, motto, header; control selection.
 void showMotto(Game& game);

@@ -11,6 +11,10 @@ namespace {
 constexpr int kPictureWidth = 400;
 constexpr int kPictureHeight = 300;
 constexpr long kPixelDataStart = 119;  // just after the 118-byte header
+// Limits far above the real files: a motto of a few lines, a picture of
+// 60 KB; anything larger is refused rather than read at length.
+constexpr std::size_t kMaxMottoSize = std::size_t(64) << 10;
+constexpr std::size_t kMaxPictureSize = std::size_t(1) << 20;
 
 // The credit part of each header line starts at a fixed column; the texts are
 // short enough that no line reaches column 80 (which would wrap into a blank row).
@@ -39,7 +43,7 @@ int bitmapColour(int n) {
 void showMotto(Game& game) {
     Console& con = game.console;
     {
-        TextFile f = TextFile::openRead("motto.txt");
+        TextFile f = TextFile::openRead("motto.txt", kMaxMottoSize);
         while (!f.atEnd()) con.printText(f.readLine(), End::NextLine);
     }
     con.waitKey();
@@ -48,7 +52,7 @@ void showMotto(Game& game) {
 void showTitlePicture(Game& game) {
     Console& con = game.console;
     {
-        TextFile f = TextFile::openBinary("vdn.bmp");
+        TextFile f = TextFile::openBinary("vdn.bmp", kMaxPictureSize);
         // A short file draws what it holds; the missing pixels stay black.
         const long available = f.size() - (kPixelDataStart - 1);
         long index = 0;

@@ -24,10 +24,18 @@ namespace platform {
 // page keys, shift, function keys...). Enter types 13, Escape 27, Backspace 8;
 // keypad digits type their digit whatever NumLock says. Release events carry
 // character 0.
+//
+// A backend that reports mouse clicks (the SDL one, when asked; the headless
+// one from its key script) sends a click as an event with `click` set,
+// `pressed` true, scan code and character 0, and x, y the pixel of the frame
+// buffer that was clicked. Readers of keys pass over clicks.
 struct KeyEvent {
     bool pressed = true;
     std::uint8_t scanCode = 0;
     std::uint8_t character = 0;
+    bool click = false;
+    int x = 0;
+    int y = 0;
 };
 
 struct Date {

@@ -4,8 +4,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -36,27 +39,59 @@ bool writeRows(std::FILE* file, int width, int height, std::vector<png_bytep>& r
     return true;
 }
 
+// The frame as RGB rows, and libpng's row pointers into them.
+struct RgbImage {
+    std::vector<std::uint8_t> rgb;
+    std::vector<png_bytep> rows;
+};
+
+RgbImage toRgb(int width, int height, const std::uint8_t* indices, const std::uint8_t (*palette)[3]) {
+    RgbImage image;
+    image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
+        const std::uint8_t* c = palette[indices[i]];
+        image.rgb[3 * i] = c[0];
+        image.rgb[3 * i + 1] = c[1];
+        image.rgb[3 * i + 2] = c[2];
+    }
+    image.rows.resize(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) image.rows[y] = image.rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    return image;
+}
+
 }  // namespace
 
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* indices,
               const std::uint8_t (*palette)[3]) {
     if (width <= 0 || height <= 0 || !indices || !palette) return false;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
-        const std::uint8_t* c = palette[indices[i]];
-        rgb[3 * i] = c[0];
-        rgb[3 * i + 1] = c[1];
-        rgb[3 * i + 2] = c[2];
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-
+    RgbImage image = toRgb(width, height, indices, palette);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool ok = writeRows(file, width, height, rows);
+    bool ok = writeRows(file, width, height, image.rows);
     if (std::fclose(file) != 0) ok = false;
     if (!ok) std::remove(path.c_str());
     return ok;
+}
+
+int createPng(const std::string& path, int width, int height, const std::uint8_t* indices,
+              const std::uint8_t (*palette)[3]) {
+    if (width <= 0 || height <= 0 || !indices || !palette) return EINVAL;
+    RgbImage image = toRgb(width, height, indices, palette);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return err;
+    }
+    bool ok = writeRows(file, width, height, image.rows);
+    int err = ok ? 0 : EIO;
+    if (std::fflush(file) != 0 && ok) err = errno, ok = false;
+    if (std::fclose(file) != 0 && ok) err = errno, ok = false;
+    if (!ok) ::unlink(path.c_str());
+    return ok ? 0 : (err ? err : EIO);
 }
 
 bool writePng(const std::string& path, Platform& platform) {

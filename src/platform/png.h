@@ -12,6 +12,12 @@ class Platform;
 // RGB) as an RGB PNG. False (and no file) on failure.
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* indices,
               const std::uint8_t (*palette)[3]);
+// The same into a new file: `path` is created exclusively (never an existing
+// file, never through a symbolic link) and written through that one handle,
+// so nothing can be swapped in between. Returns 0, or the errno of the
+// failure (EEXIST when the name is taken); on failure no file is left.
+int createPng(const std::string& path, int width, int height, const std::uint8_t* indices,
+              const std::uint8_t (*palette)[3]);
 // The platform's current frame and palette.
 bool writePng(const std::string& path, Platform& platform);
 

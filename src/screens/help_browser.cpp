@@ -10,6 +10,9 @@
 
 namespace {
 
+// Help texts are a few kilobytes; a text past 1 MB is refused, not paged.
+constexpr std::size_t kMaxHelpSize = std::size_t(1) << 20;
+
 constexpr const char* kHelpFiles[] = {"about.hlp", "how.hlp",  "money.hlp",    "jobs.hlp",
                                       "science.hlp", "dipl.hlp", "military.hlp", "other.hlp"};
 
@@ -44,7 +47,7 @@ int chooseFromMenu(Game& game) {
 }
 
 float countLines(const std::string& file) {
-    TextFile text = TextFile::openRead(file);
+    TextFile text = TextFile::openRead(file, kMaxHelpSize);
     float lines = 0;
     while (!text.atEnd()) {
         text.readLine();
@@ -60,7 +63,7 @@ void drawHelpPage(Game& game, const std::string& file, float firstLine, float la
     con.clearScreen();
     con.locate(1, 1);
     {
-        TextFile text = TextFile::openRead(file);
+        TextFile text = TextFile::openRead(file, kMaxHelpSize);
         float n = 0;
         while (!text.atEnd()) {
             const std::string line = text.readLine();

@@ -74,8 +74,11 @@ constexpr const char* kBestResultsFile = "bestturn.txt";
 void updateBestResults(Game& game, int winner) {
     GameState& s = game.state;
     std::vector<BestResult> entries;
+    // Games in one folder may win at the same moment: each reads, changes and
+    // rewrites the file under the lock, so none loses another's record.
+    const FileLock lock(kBestResultsFile);
     {
-        TextFile file = TextFile::openRead(kBestResultsFile);
+        TextFile file = TextFile::openRead(kBestResultsFile, kMaxBestResultsSize);
         for (int slot = 1; slot <= s.empireCount; ++slot) {
             s.bestResult[static_cast<std::size_t>(slot)] = readBestResult(file);
             entries.push_back(s.bestResult[static_cast<std::size_t>(slot)]);
@@ -97,9 +100,7 @@ void updateBestResults(Game& game, int winner) {
     entries[static_cast<std::size_t>(winner - 1)] = best;
 
     TextFile out = TextFile::create(kBestResultsFile);
-    for (const BestResult& entry : entries) {
-        out.writeFields({entry.name, entry.turns, entry.controller, entry.date});
-    }
+    for (const BestResult& entry : entries) writeBestResult(out, entry);
     out.commit(true);
 }
 

@@ -51,6 +51,9 @@ struct Game {
     Random random;
     // One per profile file in play (empires of one character share it).
     std::vector<RememberedProfile> profiles;
+    // The desktop program turns this on: "autosave.scn" at every human turn.
+    bool autosave = false;
+    bool autosaveFailed = false;  // said once
 
     RememberedFrontDistances frontDistances;
     std::shared_ptr<SpectatorPicture> spectatorPicture;

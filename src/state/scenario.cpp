@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kLayers = 9;
+// Every number from the counter up to the last a counter holds is taken.
+constexpr const char* kNoFreeNumber = "no free number";
 
 // Reads an int16 and refuses it when it lies outside lo..hi.
 std::int16_t readRanged(TextFile& f, int lo, int hi) {
@@ -25,14 +27,30 @@ std::int16_t readRanged(TextFile& f, int lo, int hi) {
     return v;
 }
 
+// A name is printed at every redraw of the map screen and rewritten into the
+// best results: far longer than any screen row is no name.
+std::string readName(TextFile& f) {
+    std::string name = f.readLine();
+    if (name.size() > kMaxNameLength) f.failAtValue("Name too long");
+    return name;
+}
+
 void readEmpire(TextFile& f, GameState& s, int e) {
     const int n = s.empireCount;
     Empire& em = s.emp(e);
-    em.name = f.readLine();
+    em.name = readName(f);
+    // The best results keep the name between double quotes, which cannot
+    // hold one.
+    if (em.name.find('"') != std::string::npos) f.failAtValue("Name holds a double quote");
     em.controller = f.readString();
     // A controller names a profile file the game will open; it must stay in
-    // the working directory.
-    if (!isPlainFileName(em.controller)) f.failAtValue("Controller is not a plain file name");
+    // the working directory, and be written back as it was read: in a save as
+    // the plain text up to the line end, in the best results between double
+    // quotes. So no comma or line end (a quoted field could hold them), no
+    // leading blank (dropped on reading) and no double quote.
+    if (!isPlainFileName(em.controller) || em.controller.size() > kMaxNameLength ||
+        em.controller.find_first_of(",\r\n\"") != std::string::npos || em.controller[0] == ' ')
+        f.failAtValue("Controller is not a plain file name");
     em.population = f.readInt32();
     em.gold = f.readInt32();
     em.ships = f.readInt16();
@@ -50,6 +68,9 @@ void readEmpire(TextFile& f, GameState& s, int e) {
 // The reason of a failed save as the message line can hold it: the line has
 // room for 22 characters, "Save failed: " and nine more.
 std::string shortReason(const std::string& text) {
+    // Longer than the frame (it shows "Save failed: no free n"), but a folder
+    // with every number taken is rare enough to be said in plain words.
+    if (text == kNoFreeNumber) return text;
     if (text == "Permission denied") return "No access";
     if (text == "Path not found" || text == "File not found") return "No folder";
     if (text == "Bad file name") return "Bad name";
@@ -62,7 +83,7 @@ std::string shortReason(const std::string& text) {
 void loadScenario(GameState& state, const std::string& fileName) {
     GameState s = state;
     {
-        TextFile f = TextFile::openRead(fileName);
+        TextFile f = TextFile::openRead(fileName, kMaxScenarioSize);
         s.empireCount = f.readInt16();
         if (s.empireCount < 1 || s.empireCount > kMaxEmpires)
             f.failAtValue("Number of empires must be 1 to 9");
@@ -99,9 +120,9 @@ void loadTerrain(GameState& state) { loadTerrain(state, "terrain.typ"); }
 void loadTerrain(GameState& state, const std::string& fileName) {
     std::array<TerrainType, 10> t = state.terrain;
     {
-        TextFile f = TextFile::openRead(fileName);
+        TextFile f = TextFile::openRead(fileName, kMaxTerrainSize);
         for (std::size_t k = 1; k <= 9; ++k) {
-            t[k].name = f.readLine();
+            t[k].name = readName(f);
             t[k].food = f.readSingle();
             t[k].resources = f.readSingle();
             t[k].defenceBonus = f.readSingle();
@@ -153,7 +174,7 @@ void saveGame(GameState& state) {
     int n = state.saveCounter < 1 ? 1 : state.saveCounter;
     try {
         while (true) {
-            if (n > 32767) throw FatalError("no free save file number");
+            if (n > 32767) throw FatalError(kNoFreeNumber);
             std::string name = "save" + std::to_string(n) + ".scn";
             std::error_code ec;
             if (!std::filesystem::exists(name, ec) && !ec && writeScenario(state, name, false)) {

@@ -28,14 +28,18 @@ std::string shipped(const std::string& name) {
 
 // The shipped file with line `line` (from 1, CR LF lines) replaced; with
 // keepLines > 0 only the first keepLines lines are kept.
-std::string edited(const std::string& name, int line, const std::string& text, int keepLines = 0) {
-    std::istringstream in(shipped(name));
+std::string editedText(const std::string& bytes, int line, const std::string& text, int keepLines = 0) {
+    std::istringstream in(bytes);
     std::string out, l;
     for (int n = 1; std::getline(in, l); ++n) {
         if (keepLines > 0 && n > keepLines) break;
         out += (n == line ? text + "\r" : l) + "\n";
     }
     return out;
+}
+
+std::string edited(const std::string& name, int line, const std::string& text, int keepLines = 0) {
+    return editedText(shipped(name), line, text, keepLines);
 }
 
 struct CheckRun {
@@ -65,13 +69,14 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
     ScratchDirectory dir;
     for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
-    const CheckRun r = check(dir, "*.scn terrain.typ *.ai bestturn.txt");
+    const CheckRun r = check(dir, "*.scn terrain.typ *.ai bestturn.txt *.hlp motto.txt vdn.bmp");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
     for (const char* s : {"default.scn: good: scenario of 8 empires, turn 1, empire 1 to move",
                           "duel.scn: good: scenario of 2 empires", "nine.scn: good: scenario of 9 empires",
                           "terrain.typ: good: terrain table of 9 types", "default.ai: good: AI profile of 36 numbers",
-                          "bestturn.txt: good: best results of 9 empire slots"})
+                          "bestturn.txt: good: best results of 9 empire slots", "how.hlp: good: help text of",
+                          "motto.txt: good: motto of", "vdn.bmp: good: title picture of 60118 bytes"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
     // Land per empire: the first empire of default.scn, a human, holds 17 cells.
     EXPECT_NE(r.out.find("  1  Aldmark          human             17"), std::string::npos) << r.out;
@@ -102,9 +107,35 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
         {"a word for a number is read as 0", "typo.scn", edited("default.scn", 13, " l000 "), "", 0,
          {"typo.scn:13: warning: value 13 (empire 1: gold): \"l000\" is not a number; the game reads it as 0",
           "typo.scn: good: scenario of 8 empires"}},
-        {"missing profile, terrain table and best results", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 0,
-         {"lost.scn: warning: empire 2's controller \"lost.ai\" is not a file beside the scenario",
+        // The game stops on a missing profile at that empire's first turn: an error.
+        {"missing profile, terrain table and best results", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 1,
+         {"lost.scn: error: empire 2's controller \"lost.ai\" is not a file beside the scenario",
           "lost.scn: warning: no terrain.typ beside the scenario", "lost.scn: warning: no bestturn.txt beside"}},
+        {"names the screens cannot show", "names.scn", editedText(edited("default.scn", 10, "Aldmarkia"), 41, "Os\x82ga"),
+         "", 0,
+         {"names.scn: warning: empire 1's name \"Aldmarkia\" is 9 characters: the screens have room for 7",
+          "names.scn: warning: empire 2's name \"Os\\x82ga\" holds bytes outside printable ASCII",
+          "names.scn: good: scenario of 8 empires"}},
+        {"a terrain colour that does not show on black", "terrain.typ", edited("terrain.typ", 5, " 0 "), "", 0,
+         {"terrain.typ: warning: terrain 1 (plains) has map colour 0 (black)", "terrain.typ: good"}},
+        {"help text the screen wraps and garbles", "how.hlp",
+         "Fine line\r\n" + std::string(85, 'x') + "\r\nA bell\x07 and \x1b[2J\r\n", "", 0,
+         {"how.hlp:2: warning: 85 characters: the screen has 80 columns",
+          "how.hlp:3: warning: column 7: a byte outside printable ASCII (\"...A bell\\x07 and \\x1B[2J...\")",
+          "how.hlp: good: help text of 3 lines"}},
+        {"a motto longer than the screen", "motto.txt", [] {
+             std::string m;
+             for (int i = 0; i < 31; ++i) m += "Wisdom\r\n";
+             return m;
+         }(), "", 0,
+         {"motto.txt: warning: 31 lines: the screen has 30 rows", "motto.txt: good: motto of 31 lines"}},
+        {"binary garbage is shown escaped", "junk.scn", std::string("\x1b[2J\x07\xff\x01\r\n"), "", 1,
+         {"junk.scn:1: error: value 1 (number of empires): \"\\x1B[2J\\x07\\xFF\\x01\""}},
+        {"a title picture cut short", "vdn.bmp", shipped("vdn.bmp").substr(0, 30000), "", 0,
+         {"vdn.bmp: warning: 30000 bytes, 60118 needed: the missing rows of the picture stay black"}},
+        {"a picture of another kind", "vdn.bmp", "GIF89a" + std::string(70000, '\0'), "", 0,
+         {"vdn.bmp: warning: not a Windows bitmap"}},
+        {"a missing help text", "x.txt", "", "nowhere.hlp", 1, {"nowhere.hlp: error: File not found"}},
         {"terrain table one record short", "terrain.typ", edited("terrain.typ", 0, "", 40), "", 1,
          {"terrain.typ:40: error: the file ends after line 40, but value 41 (terrain 9: name) is still to come"}},
         {"profile one number short", "short.ai", "1,.5,.5,1,.3,.3,.5,1,.5,.3,.2,.1,.9,.05,1.5,.5,.3,.1,0,.6,.3,.5,"
@@ -137,5 +168,6 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
         const CheckRun r = check(dir, c.args[0] ? c.args : c.file);
         EXPECT_EQ(r.status, c.status) << r.out;
         for (const std::string& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+        for (unsigned char ch : r.out) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
     }
 }

@@ -166,20 +166,26 @@ TEST(ZoomRun, TitlePageThenTheRedDiscBeforeTheFirstFrame) {
     EXPECT_EQ(firstGraphics[99 * 320 + 159], 4) << "the red disc is shown before the zoom";
 }
 
-TEST(ZoomRun, EscIsReadFromTheHeldKeysOncePerFrame) {
+TEST(ZoomRun, EscIsSeenOncePerFrameEvenWhenTappedBetweenFrames) {
     // Frame n checks Esc after 1 (title) + 1 (disc) + n − 1 presents.
     const int pressed = zoomFrames([](DemoMachine& m) { m.pressAfter(6, vga::scanEscape, 27); });
     EXPECT_EQ(pressed, 1 + 5);  // the disc, then frames 1..5; frame 6 sees Esc and ends
 
-    // A tap that goes down and up between two checks is missed; other keys do nothing.
+    // A tap that goes down and up between two checks is still seen by the
+    // next frame.
     const int tapped = zoomFrames([](DemoMachine& m) {
         m.pressAfter(6, vga::scanEscape, 27);
         m.releaseAfter(6, vga::scanEscape);
+    });
+    EXPECT_EQ(tapped, 1 + 5);
+    // Other keys do nothing.
+    const int others = zoomFrames([](DemoMachine& m) {
         m.pressAfter(7, 0x1E, 'a');
+        m.releaseAfter(7, 0x1E);
         m.pressAfter(8, 0x1C, 13);
         m.pressAfter(40, vga::scanEscape, 27);
     });
-    EXPECT_EQ(tapped, 1 + 39);
+    EXPECT_EQ(others, 1 + 39);
 }
 
 TEST(ZoomRun, FramesAreATenthOfASecondApartAndTheZoomStartsOverAfterFour) {

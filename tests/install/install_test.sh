@@ -19,7 +19,8 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/insta
 root="$work/stage/usr/local"
 
 programs=(vardan-play vardan-check vardan-replay vardan-league)
-[ "$sdl" = ON ] && programs+=(vardan plasma fluxa fluxb fluxc fluxd fluxe demo zumfa)
+[ "$sdl" = ON ] && programs+=(vardan vardan-plasma vardan-fluxa vardan-fluxb vardan-fluxc vardan-fluxd vardan-fluxe
+                              vardan-demo vardan-zumfa)
 for p in "${programs[@]}"; do
   [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
 done
@@ -33,11 +34,27 @@ for size in 64 128; do
   icon="$root/share/icons/hicolor/${size}x${size}/apps/vardanex.png"
   [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "icon $size is not a PNG"
 done
-for page in vardan vardan-play vardan-check plasma fluxa fluxb fluxc fluxd fluxe demo zumfa; do
-  [ -s "$root/share/man/man6/$page.6" ] || fail "man page $page(6)"
+for page in vardan vardan-play vardan-check vardan-replay vardan-league vardan-plasma vardan-fluxa vardan-fluxb \
+            vardan-fluxc vardan-fluxd vardan-fluxe vardan-demo vardan-zumfa; do
+  [ -s "$root/share/man/man6/$page.6.gz" ] || fail "man page $page(6)"
 done
+# Every installed program has its page; the pages name this prefix's paths and one version.
+for p in "$root"/bin/*; do
+  [ -s "$root/share/man/man6/$(basename "$p").6.gz" ] || fail "no man page for bin/$(basename "$p")"
+done
+zgrep -q '/usr/local/share/vardan' "$root/share/man/man6/vardan.6.gz" || fail "vardan(6) does not name the installed data"
+zgrep -q '/usr/share/vardan' "$root/share/man/man6/vardan.6.gz" && fail "vardan(6) names another prefix"
+for page in vardan vardan-check vardan-replay vardan-league vardan-plasma; do
+  zgrep -q "\"Vardanex $(cat "$build/version.txt")\"" "$root/share/man/man6/$page.6.gz" || fail "$page(6): not this version"
+done
+grep -qx 'StartupWMClass=vardanex' "$root/share/applications/vardanex.desktop" || fail "desktop entry window class"
+[ -s "$root/share/metainfo/io.github.vardanex.Vardanex.metainfo.xml" ] || fail "no AppStream metainfo"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/share/metainfo/io.github.vardanex.Vardanex.metainfo.xml" >"$work/as.log" 2>&1 \
+    || { cat "$work/as.log"; fail "the metainfo does not validate"; }
+fi
 if command -v man >/dev/null; then
-  (cd "$root/share/man" && MANWIDTH=80 man -l man6/vardan.6 2>&1 | grep -q 'vardan-play') || fail "vardan(6) does not render"
+  (cd "$root/share/man" && MANWIDTH=80 man -l man6/vardan.6.gz 2>&1 | grep -q 'vardan-play') || fail "vardan(6) does not render"
 fi
 
 # --- The launcher -------------------------------------------------------------
@@ -100,4 +117,46 @@ play "$root/bin/vardan-play" --program "$work/fake" "$work/elsewhere"
 printf '\\s\nt\n\\r\n0\ng\n' >"$work/keys.txt"
 (cd "$folder" && "$root/bin/vardan-replay" --clock 3600 "$work/keys.txt" >/dev/null) || fail "the game did not run"
 [ -f "$folder/save2.scn" ] || fail "the game did not save (save1.scn was there: save2.scn was due)"
+# An upgrade: shipped files nobody changed are replaced by the new ones, the
+# player's changes are kept; --reset brings a shipped file back.
+new="$work/newdata"
+cp -r "$data" "$new"
+printf 'New help\r\n' >"$new/how.hlp"
+printf 'New profile\r\n' >"$new/default.ai"
+printf 'A new scenario\r\n' >"$new/extra.scn"
+up="$work/upgraded"
+play "$root/bin/vardan-play" --dry-run "$up" >/dev/null
+[ -f "$up/shipped.sha256" ] || fail "no manifest of the shipped files"
+(cd "$up" && sha256sum --quiet -c shipped.sha256) || fail "the manifest does not match the copied files"
+printf 'my profile\r\n' >"$up/default.ai"
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+cmp -s "$new/how.hlp" "$up/how.hlp" || fail "an unchanged shipped file was not upgraded"
+[ "$(cat "$up/default.ai")" = $'my profile\r' ] || fail "an edited shipped file was replaced at the upgrade"
+cmp -s "$new/extra.scn" "$up/extra.scn" || fail "a newly shipped file was not copied"
+# Still the player's after another start.
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+[ "$(cat "$up/default.ai")" = $'my profile\r' ] || fail "an edited file was replaced at the next start"
+out=$(play "$root/bin/vardan-play" --data "$new" --reset default.ai --folder "$up")
+cmp -s "$new/default.ai" "$up/default.ai" || fail "--reset did not bring the shipped file back: $out"
+printf 'New help again\r\n' >"$new/how.hlp"
+play "$root/bin/vardan-play" --dry-run --data "$new" "$up" >/dev/null
+cmp -s "$new/how.hlp" "$up/how.hlp" || fail "a file brought back is not upgraded later"
+if play "$root/bin/vardan-play" --data "$new" --reset ../etc/passwd --folder "$up" 2>/dev/null; then
+  fail "--reset took a path"
+fi
+[ -z "$(ls -A "$up" | grep '^\.')" ] || fail "temporary files were left in the game folder"
+
+# Command line: version, help, a bad option.
+[ "$("$root/bin/vardan-play" --version)" = "vardan-play (Vardanex) $(cat "$build/version.txt")" ] \
+  || fail "vardan-play --version: $("$root/bin/vardan-play" --version)"
+"$root/bin/vardan-play" --help | grep -q -- '--reset FILE' || fail "vardan-play --help"
+"$root/bin/vardan-play" --help | grep -q 'run.sh' && fail "vardan-play --help speaks to developers"
+set +e
+"$root/bin/vardan-play" --bogus 2>"$work/err"; rc=$?
+set -e
+[ "$rc" -eq 2 ] && grep -q "Try 'vardan-play --help'" "$work/err" || fail "vardan-play --bogus: status $rc"
+for p in vardan-check vardan-replay; do
+  [ "$("$root/bin/$p" --version)" = "$p (Vardanex) $(cat "$build/version.txt")" ] || fail "$p --version"
+done
+
 echo "install and launcher: good"

@@ -101,7 +101,7 @@ struct Case {
 
 TEST(BadFiles, EveryKindOfFileAndFaultGivesItsErrorAndChangesNothing) {
     const std::string big(10 * 1024 * 1024, '7');  // one 10 MB line of digits
-    const std::string enormousLine(1 << 20, 'x');
+    const std::string enormousLine(512 * 1024, 'x');
     std::string manyLines;  // 10 MB of short lines, as a long text would be
     while (manyLines.size() < big.size()) manyLines += "A line of a very long help text.\r\n";
     const std::string scn = shipped("default.scn");
@@ -172,19 +172,32 @@ TEST(BadFiles, EveryKindOfFileAndFaultGivesItsErrorAndChangesNothing) {
         {"garbage help", "about.hlp", garbage(5000, 5), Plays, "", ""},
         {"garbage motto", "motto.txt", garbage(5000, 6), Plays, "", ""},
         {"garbage title picture", "vdn.bmp", garbage(5000, 7), Plays, "", ""},
-        // enormous lines
-        {"an enormous empire count", "default.scn", std::string(1 << 20, '9') + "\r\n" + scn, Fatal, "Overflow",
+        // enormous lines, within the size limits
+        {"an enormous empire count", "default.scn", std::string(60000, '9') + "\r\n" + scn, Fatal, "Overflow",
          "default.scn: value 1"},
-        {"an enormous terrain name", "terrain.typ", enormousLine + "\r\n" + terrain.substr(terrain.find('\n') + 1),
-         Plays, "", ""},
         {"an enormous help line", "about.hlp", enormousLine + "\r\n" + help, Plays, "", ""},
-        {"an enormous motto", "motto.txt", enormousLine, Plays, "", ""},
-        // a 10 MB file
-        {"a 10 MB scenario", "default.scn", big, Fatal, "Overflow", "default.scn: value 1"},
-        {"a 10 MB profile", "default.ai", big, Fatal, "Overflow", "default.ai: value 1"},
-        // one unquoted name of 10 MB, then nothing for the number of turns
-        {"a 10 MB best results", "bestturn.txt", big, Fatal, "Input past end of file", "bestturn.txt"},
-        {"a 10 MB help text", "about.hlp", manyLines, Plays, "", ""},
+        {"an enormous motto", "motto.txt", std::string(60000, 'x'), Plays, "", ""},
+        // names past 255 bytes, texts the files cannot hold
+        {"an enormous terrain name", "terrain.typ", std::string(256, 'x') + "\r\n" + terrain.substr(terrain.find('\n') + 1),
+         Fatal, "Name too long", "terrain.typ: value 1"},
+        {"an enormous empire name", "default.scn", replaceLine(scn, 10, std::string(10 * 1024, 'N')), Fatal,
+         "Name too long", "default.scn: value 10"},
+        {"a double quote in an empire name", "default.scn", replaceLine(scn, 10, "The \"Great\" Khanate"), Fatal,
+         "Name holds a double quote", "default.scn: value 10"},
+        {"a comma in a quoted controller", "default.scn", replaceLine(scn, 11, "\"def,ault.ai\""), Fatal,
+         "Controller is not a plain file name", "default.scn: value 11"},
+        // files past the limit of their kind
+        {"a 10 MB scenario", "default.scn", big, Fatal, "File too large", "default.scn"},
+        {"a 10 MB profile", "default.ai", big, Fatal, "File too large", "default.ai"},
+        {"a 10 MB best results", "bestturn.txt", big, Fatal, "File too large", "bestturn.txt"},
+        {"a 10 MB help text", "about.hlp", manyLines, Fatal, "File too large", "about.hlp"},
+        {"a profile past 64 KB", "default.ai", profile + std::string(64 * 1024, ' '), Fatal, "File too large",
+         "default.ai"},
+        {"a motto past 64 KB", "motto.txt", std::string(64 * 1024 + 1, 'x'), Fatal, "File too large", "motto.txt"},
+        {"a terrain table past 64 KB", "terrain.typ", terrain + std::string(64 * 1024, '\n'), Fatal,
+         "File too large", "terrain.typ"},
+        {"a title picture past 1 MB", "vdn.bmp", title + std::string(1 << 20, '\0'), Fatal, "File too large",
+         "vdn.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

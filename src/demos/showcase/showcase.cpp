@@ -324,9 +324,9 @@ void runShowcase(vga::Vga& display) {
     display.setTextColour(14, 1);
     display.printLine("Plasmas" + std::string(73, ' '));
     display.setTextColour(15, 0);
-    display.printLine("Four plasmas drawn from integer sine tables, each with a random palette.");
-    display.printLine("No sine is computed while a frame is drawn: only look-ups and sums.");
-    display.printLine("Each runs 1000 frames, fading in from white; a key fades it out early.");
+    display.printLine("A demo shipped with Vardanex, a new port by the Vardanex team.");
+    display.printLine("Four plasmas from integer sine tables, each with a random palette.");
+    display.printLine("Written in C++20 and SDL2; a key fades an effect out early.");
 }
 
 }  // namespace showcase

@@ -296,6 +296,7 @@ void Vga::present() {
 void Vga::takeEvent(const platform::KeyEvent& event) {
     if (handlerInstalled_) {
         keyDown_[std::size_t(event.scanCode & 127)] = event.pressed;
+        if (event.pressed) pressedSince_[std::size_t(event.scanCode & 127)] = true;
         return;
     }
     if (event.pressed && !isModifier(event.scanCode)) keyBuffer_.push_back(event);
@@ -337,11 +338,13 @@ void Vga::installKeyHandler() {
     pumpKeys();  // keys typed before it belong to the buffer
     handlerInstalled_ = true;
     keyDown_.fill(false);
+    pressedSince_.fill(false);
 }
 
 void Vga::removeKeyHandler() {
     handlerInstalled_ = false;
     keyDown_.fill(false);
+    pressedSince_.fill(false);
 }
 
 }  // namespace vga

@@ -161,6 +161,13 @@ public:
     void removeKeyHandler();
     bool keyHandlerInstalled() const { return handlerInstalled_; }
     bool keyDown(int scanCode) const { return keyDown_[std::size_t(scanCode & 127)]; }
+    // Whether the key went down since the last call for it (held or not by
+    // now), and forgets it: a tap between two looks is still seen once.
+    bool takePress(int scanCode) {
+        const bool was = pressedSince_[std::size_t(scanCode & 127)];
+        pressedSince_[std::size_t(scanCode & 127)] = false;
+        return was;
+    }
     // Takes every event the platform has queued into the buffer or the table.
     void pumpKeys();
 
@@ -191,6 +198,7 @@ private:
     std::deque<platform::KeyEvent> keyBuffer_;
     bool handlerInstalled_ = false;
     std::array<bool, 128> keyDown_{};
+    std::array<bool, 128> pressedSince_{};
 };
 
 }  // namespace vga

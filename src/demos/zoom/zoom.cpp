@@ -120,7 +120,7 @@ void runZumfa(vga::Vga& display) {
     display.printLine("tiny circles are made up of ultra tiny circles and it goes on forever");
     display.printLine();
     display.setTextColour(2);
-    display.printLine("The disc is sampled once; each frame redraws it from its own pixels.");
+    display.printLine("A demo shipped with Vardanex, a new port by the Vardanex team (C++20, SDL2).");
     display.waitKey();
 
     display.installKeyHandler();
@@ -133,7 +133,9 @@ void runZumfa(vga::Vga& display) {
     for (;;) {
         for (float s : steps) {
             const double t0 = display.clock();
-            if (display.keyDown(vga::scanEscape)) {
+            // A press that came and went since the last frame counts too:
+            // a quick tap must not be lost between two looks at the table.
+            if (display.takePress(vga::scanEscape) || display.keyDown(vga::scanEscape)) {
                 display.removeKeyHandler();
                 display.setTextMode();
                 display.present();

@@ -39,6 +39,15 @@ void putLe(std::FILE* f, std::uint32_t value, int bytes) {
 KeyEvent keyEventFor(const std::string& key) {
     KeyEvent e;
     e.pressed = true;
+    int x = 0, y = 0;
+    char end = 0;
+    if (key.size() > 2 && key[0] == '\0' && key[1] == '\0' &&
+        std::sscanf(key.c_str() + 2, "%d,%d%c", &x, &y, &end) == 2) {
+        e.click = true;
+        e.x = x;
+        e.y = y;
+        return e;
+    }
     if (key.size() == 2 && key[0] == '\0') {
         e.scanCode = static_cast<std::uint8_t>(key[1]);
         e.character = 0;

@@ -79,7 +79,8 @@ private:
 
 // Turns a key string as readKey() returns it into the press that types it:
 // a character with the PC scan code of its key on a US keyboard, or NUL + a
-// scan code as that scan code with no character. Throws std::invalid_argument
+// scan code as that scan code with no character; clickKey(x, y) (keyfile.h)
+// into a click. Throws std::invalid_argument
 // for a string that is neither.
 KeyEvent keyEventFor(const std::string& key);
 

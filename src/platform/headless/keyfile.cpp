@@ -1,10 +1,14 @@
 #include "platform/headless/keyfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -71,7 +75,12 @@ std::string oneKey(const std::string& written) {
     throw LineError("more than one key on a line (use `type` for a text): " + written);
 }
 
-void parseLine(const std::string& line, std::vector<std::string>& keys) {
+void needRoom(const std::vector<std::string>& keys, std::size_t more, std::size_t maxKeys) {
+    if (more > maxKeys - std::min(maxKeys, keys.size()))
+        throw LineError("more than " + std::to_string(maxKeys) + " keys in all");
+}
+
+void parseLine(const std::string& line, std::vector<std::string>& keys, std::size_t maxKeys) {
     if (line.rfind("repeat", 0) == 0 && line.size() > 6 && isBlank(line[6])) {
         std::string rest = trim(line.substr(6));
         std::size_t n = 0;
@@ -85,23 +94,37 @@ void parseLine(const std::string& line, std::vector<std::string>& keys) {
         if (errno != 0 || times > 1000000) throw LineError("repeat count too large: " + count);
         if (key.empty()) throw LineError("repeat needs a key after its count");
         std::string k = oneKey(key);
+        needRoom(keys, times, maxKeys);
         keys.insert(keys.end(), times, k);
+        return;
+    }
+    if (line.rfind("click", 0) == 0 && line.size() > 5 && isBlank(line[5])) {
+        std::istringstream in(line.substr(6));
+        long x = -1, y = -1;
+        std::string tail;
+        if (!(in >> x >> y) || (in >> tail) || x < 0 || y < 0 || x > 4095 || y > 4095)
+            throw LineError("click needs a pixel: click X Y");
+        keys.push_back(clickKey(int(x), int(y)));
         return;
     }
     if (line.rfind("type", 0) == 0 && line.size() > 4 && isBlank(line[4])) {
         std::string text = unescape(trim(line.substr(5)));
+        needRoom(keys, text.size(), maxKeys);
         for (char c : text) {
             if (c == '\0') throw LineError("type cannot type NUL; write an extended key on a line of its own");
             keys.emplace_back(1, c);
         }
         return;
     }
+    needRoom(keys, 1, maxKeys);
     keys.push_back(oneKey(line));
 }
 
 }  // namespace
 
-std::vector<std::string> parseKeyScript(const std::string& text) {
+std::string clickKey(int x, int y) { return std::string(2, '\0') + std::to_string(x) + "," + std::to_string(y); }
+
+std::vector<std::string> parseKeyScript(const std::string& text, std::size_t maxKeys) {
     std::vector<std::string> keys;
     std::istringstream in(text);
     std::string raw;
@@ -112,7 +135,7 @@ std::vector<std::string> parseKeyScript(const std::string& text) {
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         try {
-            parseLine(line, keys);
+            parseLine(line, keys, maxKeys);
         } catch (const LineError& e) {
             throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
         }
@@ -121,13 +144,36 @@ std::vector<std::string> parseKeyScript(const std::string& text) {
 }
 
 std::vector<std::string> readKeyFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot open the key file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(path + ": cannot read the key file");
+    // Without blocking (a FIFO would wait for a writer for ever), and only a
+    // regular file: a directory is no empty script.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(path + ": cannot open the key file: " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(path + ": the key file is not a regular file");
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw std::runtime_error(path + ": cannot read the key file: " + std::strerror(err));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > kMaxKeyFileSize) {
+            ::close(fd);
+            throw std::runtime_error(path + ": the key file is larger than " + std::to_string(kMaxKeyFileSize >> 20) +
+                                     " MB");
+        }
+    }
+    ::close(fd);
     try {
-        return parseKeyScript(text.str());
+        return parseKeyScript(text);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(path + ": " + e.what());
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace platform::sdl_detail {
 
@@ -12,10 +13,10 @@ void SdlPlatform::tone(double frequency, double seconds) {
     if (!(frequency > 0.0) || !std::isfinite(frequency)) frequency = 0.0;
     busyPolls_ = 0;
     if (changed_) present();  // what the screen says while the tune plays
-    if (audio_ == 0 && audioStarted_) openAudioDevice();
+    if (sound_ && audio_ == 0 && audioStarted_) openAudioDevice();
     const double start = std::max(now(), soundEnd_);
     soundEnd_ = start + seconds;
-    if (audio_ != 0) {
+    if (sound_ && audio_ != 0) {
         SDL_LockAudioDevice(audio_);
         wave_->add(frequency, seconds);
         SDL_UnlockAudioDevice(audio_);
@@ -27,7 +28,7 @@ void SdlPlatform::tone(double frequency, double seconds) {
         pump();
         double t = now();
         bool done;
-        if (audio_ != 0)
+        if (sound_ && audio_ != 0)
             done = t >= soundEnd_ - lead_ && (queuedSeconds() <= lead_ || t >= soundEnd_ + 0.25);
         else
             done = t >= soundEnd_;
@@ -42,25 +43,46 @@ void SdlPlatform::drainSound() {
     for (;;) {
         pump();
         double t = now();
-        bool done = audio_ != 0 ? (queuedSeconds() <= 0.0 || t >= soundEnd_ + 0.5) : t >= soundEnd_;
+        bool done = sound_ && audio_ != 0 ? (queuedSeconds() <= 0.0 || t >= soundEnd_ + 0.5) : t >= soundEnd_;
         if (done) break;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 5)) handle(e);
     }
     // The last buffer handed to the device still has to be heard.
-    if (audio_ != 0) wait(bufferSeconds_);
+    if (sound_ && audio_ != 0) wait(bufferSeconds_);
 }
 
 void SdlPlatform::openAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: silent, same timing
-    audioStarted_ = true;
-    openAudioDevice();
+    if (audioStarted_ || audioFailed_) return;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            audioStarted_ = true;
+            openAudioDevice();
+        }
+    }
     // No device now (none there, or busy): silence, and no retry at
     // every note.
     if (audio_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "%s: no sound (%s); playing on in silence\n", program_invocation_short_name,
+                     SDL_GetError());
+        audioFailed_ = true;
+        if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted_ = false;
     }
+}
+
+void SdlPlatform::toggleSound() {
+    sound_ = !sound_;
+    if (sound_) {
+        openAudio();
+    } else if (audio_ != 0) {
+        SDL_LockAudioDevice(audio_);
+        wave_->clear();
+        SDL_UnlockAudioDevice(audio_);
+    }
+    showInTitle(sound_ ? (audioFailed_ ? "sound on, but there is no audio device" : "sound on") : "sound off");
+    settingsChanged(WindowSettings::Change::Sound);
 }
 
 void SdlPlatform::openAudioDevice() {
@@ -72,7 +94,10 @@ void SdlPlatform::openAudioDevice() {
     want.callback = &SdlPlatform::audioCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    {
+        QuietStderr quiet;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
     if (audio_ == 0) return;
     wave_ = std::make_unique<SquareWave>(have.freq > 0 ? have.freq : 48000);
     bufferSeconds_ = double(have.samples) / have.freq;
@@ -98,7 +123,12 @@ int SdlPlatform::closeAudioWhenSilent() {
 
 void SdlPlatform::audioCallback(void* self, Uint8* stream, int bytes) {
     auto* p = static_cast<SdlPlatform*>(self);
-    p->wave_->render(reinterpret_cast<std::int16_t*>(stream), std::size_t(bytes) / 2);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    const std::size_t count = std::size_t(bytes) / 2;
+    p->wave_->render(samples, count);
+    const int volume = p->options_.volume;
+    if (volume < 100)
+        for (std::size_t i = 0; i < count; ++i) samples[i] = std::int16_t(samples[i] * std::max(volume, 0) / 100);
 }
 
 double SdlPlatform::queuedSeconds() {

@@ -139,9 +139,14 @@ KeyEvent SdlPlatform::waitKey() {
         pump();
         if (takeKey(event)) return event;
         SDL_Event e;
-        const int untilPause = closeAudioWhenSilent();
-        if (untilPause > 0) {
-            if (SDL_WaitEventTimeout(&e, untilPause)) handle(e);
+        int timeout = closeAudioWhenSilent();
+        // A message in the title is taken down on time, also while waiting.
+        if (titleRestoreAt_ >= 0) {
+            const int untilTitle = std::max(1, int(std::ceil((titleRestoreAt_ - now()) * 1000.0)));
+            timeout = timeout > 0 ? std::min(timeout, untilTitle) : untilTitle;
+        }
+        if (timeout > 0) {
+            if (SDL_WaitEventTimeout(&e, timeout)) handle(e);
         } else if (SDL_WaitEvent(&e)) {
             handle(e);
         }
@@ -167,6 +172,7 @@ void SdlPlatform::pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
     if (redraw_) draw();
+    restoreTitleWhenDue();
 }
 
 bool SdlPlatform::takeKey(KeyEvent& event) {
@@ -183,6 +189,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
         throw ProgramStop{ProgramStop::Reason::WindowClosed};
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramStop{ProgramStop::Reason::WindowClosed};
+        if (e.window.event == SDL_WINDOWEVENT_RESIZED && window_ &&
+            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0 &&
+            (e.window.data1 != windowedWidth_ || e.window.data2 != windowedHeight_)) {
+            windowedWidth_ = e.window.data1;
+            windowedHeight_ = e.window.data2;
+            resized_ = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED)
             redraw_ = true;
@@ -198,11 +211,17 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_KEYUP: {
         pendingScan_ = -1;
         std::uint8_t scan = pcScanCode(e.key.keysym.scancode);
-        if (scan != 0 && e.key.keysym.scancode != SDL_SCANCODE_F12) keys_.push_back({false, scan, 0});
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        if (scan != 0 && sc != SDL_SCANCODE_F12 && sc != SDL_SCANCODE_F11 && sc != SDL_SCANCODE_F8)
+            keys_.push_back({false, scan, 0});
         break;
     }
     case SDL_TEXTINPUT:
         textInput(e.text.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (options_.reportClicks && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            click(e.button.x, e.button.y);
         break;
     default:
         break;
@@ -218,8 +237,16 @@ void SdlPlatform::keyDown(const SDL_KeyboardEvent& k) {
         if (!k.repeat) toggleFullScreen();
         return;
     }
+    if (s == SDL_SCANCODE_F11) {
+        if (!k.repeat) toggleFullScreen();
+        return;
+    }
+    if (s == SDL_SCANCODE_F8) {
+        if (!k.repeat) toggleSound();
+        return;
+    }
     if (s == SDL_SCANCODE_F12) {
-        if (!k.repeat) screenshot();
+        if (!k.repeat) showInTitle(screenshot());
         return;
     }
     const std::uint8_t scan = pcScanCode(s);
@@ -253,6 +280,31 @@ void SdlPlatform::keyDown(const SDL_KeyboardEvent& k) {
         return;
     }
     keys_.push_back({true, scan, 0});  // arrows, page keys, function keys...
+}
+
+// A click at a point of the window, in window coordinates: the pixel of the
+// frame under it, when it is on the picture.
+void SdlPlatform::click(int windowX, int windowY) {
+    if (!window_ || width_ <= 0 || height_ <= 0) return;
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    } else if (SDL_Surface* surface = windowSurface()) {
+        ow = surface->w;
+        oh = surface->h;
+    }
+    if (ww <= 0 || wh <= 0 || ow <= 0 || oh <= 0) return;
+    // On a high-density screen the picture is drawn in more pixels than the
+    // window has points.
+    const long px = long(windowX) * ow / ww, py = long(windowY) * oh / wh;
+    const PictureRect r = pictureRect(ow, oh, width_, height_);
+    if (r.w <= 0 || r.h <= 0 || px < r.x || py < r.y || px >= r.x + r.w || py >= r.y + r.h) return;
+    KeyEvent event;
+    event.click = true;
+    event.x = int((px - r.x) * width_ / r.w);
+    event.y = int((py - r.y) * height_ / r.h);
+    keys_.push_back(event);
 }
 
 void SdlPlatform::textInput(const char* text) {

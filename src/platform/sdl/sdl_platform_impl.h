@@ -22,6 +22,21 @@ namespace platform::sdl_detail {
 // Seconds on SDL's performance counter.
 double now();
 
+// The libraries below SDL (ALSA, Wayland's client library) print their own
+// complaints to stderr when there is no device or no display; the player
+// gets one line from us instead. Only stderr's descriptor is turned away,
+// around the calls that open a device or a display.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform(const std::string& title, SdlOptions options);
@@ -61,6 +76,15 @@ private:
     // sdl_window.cpp
     void openWindow();
     void toggleFullScreen();
+    // The colour the window shows for a palette entry (readable colours).
+    std::uint32_t shownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+    // `text` after the title for two seconds.
+    void showInTitle(const std::string& text);
+    void restoreTitleWhenDue();
+    void settingsChanged(WindowSettings::Change change);
+    WindowSettings windowSettings(WindowSettings::Change change) const;
+    void setIcon();
+    void toggleSound();
 
     // sdl_present.cpp
     // One refresh after the last present, less a little slack so that a
@@ -74,6 +98,7 @@ private:
     void drawSurface(int first, int last, bool all);
 
     // sdl_input.cpp
+    void click(int windowX, int windowY);
     void wait(double seconds);
     void pump();
     bool takeKey(KeyEvent& event);
@@ -82,7 +107,11 @@ private:
     void textInput(const char* text);
 
     // sdl_screenshot.cpp
-    void screenshot();
+    // Writes the screenshot; returns what the title says about it.
+    std::string screenshot();
+
+    // sdl_platform.cpp
+    void startVideo();
 
     std::string title_;
     SdlOptions options_;
@@ -99,11 +128,15 @@ private:
     int columnsFor_ = 0;
     bool fullUpload_ = true;            // palette or texture changed: all rows
     std::array<std::array<std::uint8_t, 3>, 256> palette_{};
-    std::array<std::uint32_t, 256> lookup_{};
+    std::array<std::uint32_t, 256> lookup_{};  // ARGB of each entry as the window shows it
     bool changed_ = false;
     bool redraw_ = false;
     double lastPresent_ = -1.0;
     double refreshSeconds_ = 1.0 / 60.0;
+    double titleRestoreAt_ = -1.0;  // a message stands in the title until then
+    int windowedWidth_ = 0;         // the window's size out of full screen
+    int windowedHeight_ = 0;
+    bool resized_ = false;          // by the player, since the start
 
     std::deque<KeyEvent> keys_;
     int pendingScan_ = -1;      // scan code of a key whose text is still to come
@@ -117,6 +150,8 @@ private:
     double bufferSeconds_ = 0.0;
     double lead_ = 0.03;
     double soundEnd_ = 0.0;  // when the last tone started has sounded (wall clock)
+    bool sound_ = true;      // F8: off keeps the timing in silence
+    bool audioFailed_ = false;  // said once on stderr; no more tries
 };
 
 }  // namespace platform::sdl_detail

@@ -140,7 +140,8 @@ void SdlPlatform::drawSurface(int first, int last, bool all) {
     if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     std::array<std::uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(surface->format, palette_[i][0], palette_[i][1], palette_[i][2]);
+        colours[i] = SDL_MapRGB(surface->format, std::uint8_t(lookup_[i] >> 16), std::uint8_t(lookup_[i] >> 8),
+                                std::uint8_t(lookup_[i]));
     if (columns_.size() != std::size_t(r.w) || columnsFor_ != width_) {
         columns_.resize(std::size_t(r.w));
         for (int x = 0; x < r.w; ++x) columns_[std::size_t(x)] = int(std::int64_t(x) * width_ / r.w);

@@ -2,6 +2,8 @@
 // choice of how pictures reach it.
 #include "platform/sdl/sdl_platform_impl.h"
 
+#include "platform/icon.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -92,7 +94,7 @@ void SdlPlatform::setMode(int width, int height) {
 void SdlPlatform::setPalette(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (index < 0 || index > 255) return;
     palette_[index] = {r, g, b};
-    std::uint32_t colour = 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+    const std::uint32_t colour = shownColour(r, g, b);
     if (lookup_[index] == colour) return;
     lookup_[index] = colour;
     fullUpload_ = true;
@@ -109,17 +111,44 @@ void SdlPlatform::getPalette(int index, std::uint8_t& r, std::uint8_t& g, std::u
     b = palette_[index][2];
 }
 
+std::uint32_t SdlPlatform::shownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+    if (options_.readableColours) {
+        // Dark blue and dark grey of the sixteen colours read poorly on black
+        // (contrast below 3:1). Lighter, and still apart from light blue,
+        // cyan and light grey.
+        if (r == 0 && g == 0 && b == 170) {
+            g = 110;
+            b = 230;
+        } else if (r == 85 && g == 85 && b == 85) {
+            r = g = b = 130;
+        }
+    }
+    return 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+
 void SdlPlatform::openWindow() {
     const PictureRect base = pictureRect(width_, (width_ * 3 + 2) / 4, width_, height_);
-    int scale = 1;
+    int w = base.w, h = base.h;
     SDL_Rect desk;
-    if (SDL_GetDisplayUsableBounds(0, &desk) == 0 && desk.w >= 2 * base.w && desk.h >= 2 * base.h + 48)
-        scale = 2;
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               base.w * scale, base.h * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    if (options_.scale >= 1) {
+        w = base.w * options_.scale;
+        h = base.h * options_.scale;
+    } else if (options_.windowWidth > 0 && options_.windowHeight > 0) {
+        w = options_.windowWidth;
+        h = options_.windowHeight;
+    } else if (SDL_GetDisplayUsableBounds(0, &desk) == 0 && desk.w >= 2 * base.w && desk.h >= 2 * base.h + 48) {
+        w = 2 * base.w;
+        h = 2 * base.h;
+    }
+    windowedWidth_ = w;
+    windowedHeight_ = h;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window_) throw NoDisplay(std::string("cannot open the window: ") + SDL_GetError());
+    if (options_.fullscreen && options_.hideCursorInFullScreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
+    setIcon();
     // An X server on a machine without a GPU device (a virtual one, as
     // under Xvfb) can only give GL drawn by the CPU: no renderer then,
     // not even to look; loading GL alone costs 70 MB and 110 ms.
@@ -153,8 +182,57 @@ void SdlPlatform::toggleFullScreen() {
     if (!window_) return;
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    if (options_.hideCursorInFullScreen) SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     redraw_ = true;
+    settingsChanged(WindowSettings::Change::FullScreen);
+}
+
+void SdlPlatform::setIcon() {
+    const IconPicture icon = drawIcon();
+    constexpr int k = 2;  // 64 pixels: what window lists and task bars scale from
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kIconSize * k, kIconSize * k, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const std::uint8_t* c = kIconPalette[icon[y / k][x / k] & 15];
+            row[x] = 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+        }
+    }
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+}
+
+WindowSettings SdlPlatform::windowSettings(WindowSettings::Change change) const {
+    WindowSettings w;
+    w.changed = change;
+    w.fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    w.sound = sound_;
+    w.windowWidth = windowedWidth_;
+    w.windowHeight = windowedHeight_;
+    return w;
+}
+
+void SdlPlatform::settingsChanged(WindowSettings::Change change) {
+    if (!options_.onSettingsChanged) return;
+    try {
+        options_.onSettingsChanged(windowSettings(change));
+    } catch (...) {
+        // Keeping a setting is a comfort; the game goes on without it.
+    }
+}
+
+void SdlPlatform::showInTitle(const std::string& text) {
+    if (!window_) return;
+    // Plain ASCII: some window managers show the title's Latin-1 form.
+    SDL_SetWindowTitle(window_, (title_ + " - " + text).c_str());
+    titleRestoreAt_ = now() + 2.0;
+}
+
+void SdlPlatform::restoreTitleWhenDue() {
+    if (titleRestoreAt_ < 0 || now() < titleRestoreAt_) return;
+    titleRestoreAt_ = -1.0;
+    if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 }  // namespace sdl_detail

@@ -1,0 +1,48 @@
+// The player's settings, kept in $XDG_CONFIG_HOME/vardan/vardan.cfg as
+// "key = value" lines ('#' starts a comment). A line that cannot be read is
+// reported and left out, its setting keeps its default: the game always
+// starts. Writing keeps the player's comments and unknown lines and replaces
+// the file atomically.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct Settings {
+    bool fullscreen = false;
+    int scale = 0;              // 0: as large a whole multiple as the desktop fits (up to 2)
+    int windowWidth = 0;        // the window's size when it was last resized; 0: none kept
+    int windowHeight = 0;
+    bool sound = true;
+    int volume = 100;           // percent
+    bool autosave = true;
+    bool readableColours = false;
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct SettingsText {
+    Settings settings;
+    std::vector<std::string> warnings;  // one per bad line, naming it
+};
+
+// Reads settings from the text of a file named `fileName` (for the warnings).
+SettingsText parseSettings(const std::string& text, const std::string& fileName);
+// The text of the file with `settings` written into `previous` (the file as
+// it stood; "" for a new one): each known key's line gets the new value,
+// missing keys are appended, everything else stays as it was.
+std::string formatSettings(const Settings& settings, const std::string& previous);
+
+// $XDG_CONFIG_HOME/vardan/vardan.cfg (an absolute XDG_CONFIG_HOME only), else
+// ~/.config/vardan/vardan.cfg; "" when neither can be told.
+std::string settingsPath();
+// The settings of the file at `path`; a missing file gives the defaults
+// without a warning.
+SettingsText loadSettings(const std::string& path);
+// Writes `settings` to `path` through a temporary file renamed into place,
+// making the folder when it is missing. false, with `error` set, on failure.
+bool saveSettings(const std::string& path, const Settings& settings, std::string& error);
+
+}  // namespace desktop

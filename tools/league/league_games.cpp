@@ -1,0 +1,131 @@
+#include "league_games.h"
+
+#include "ai/ai.h"
+#include "console/console.h"
+#include "flow/computer_game.h"
+#include "flow/flow.h"
+#include "platform/headless/headless.h"
+#include "resolution/economy.h"
+#include "resolution/resolution.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace league {
+namespace {
+
+using Owners = std::array<std::int16_t, kMapSize * kMapSize>;
+
+Owners owners(const GameState& s) {
+    Owners o{};
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) o[static_cast<std::size_t>((r - 1) * kMapSize + c - 1)] = s.cell(r, c).owner;
+    return o;
+}
+
+std::int16_t rel(const GameState& s, int a, int b) {
+    return s.relation[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+}
+
+}  // namespace
+
+GameRecord playRecordedGame(const GameSetup& setup) {
+    platform::HeadlessPlatform platform;
+    Console console(platform);
+    Game g(console);
+    GameState& s = g.state;
+    startComputerGame(g, setup.scenario, setup.clock);
+    GameRecord rec;
+    rec.empireCount = s.empireCount;
+    for (int e = 1; e <= s.empireCount; ++e) {
+        const auto i = static_cast<std::size_t>(e);
+        if (!setup.controllers.empty())
+            s.emp(e).controller = setup.controllers[(i - 1 + setup.offset) % setup.controllers.size()];
+        rec.empires[i].controller = s.emp(e).controller;
+        rec.names[i] = s.emp(e).name;
+    }
+    int keptRound = 0;
+    while (s.turn <= setup.rounds) {
+        if (!beginComputerTurn(g)) break;
+        if (setup.keepLand && keptRound < s.turn) {
+            keptRound = s.turn;
+            std::array<std::int16_t, kMaxEmpires + 1> land{};
+            for (int e = 1; e <= s.empireCount; ++e) land[static_cast<std::size_t>(e)] = s.emp(e).landCount;
+            rec.land.push_back(land);
+        }
+        const int cur = s.currentEmpire;
+        EmpireRecord& me = rec.empires[static_cast<std::size_t>(cur)];
+        me.turnsPlayed += 1;
+        for (int b = 1; b <= s.empireCount; ++b) {
+            if (b == cur || s.emp(b).landCount == 0) continue;
+            if (rel(s, cur, b) == alliance) me.allies += 1;
+            if (rel(s, cur, b) >= tradeRelation) me.partners += 1;
+        }
+        me.tradeArea += s.emp(cur).tradeArea;
+        if (s.turn == kScienceRound) {
+            double science = 0;
+            for (int k = 1; k <= kScienceFields; ++k) science += s.emp(cur).science[static_cast<std::size_t>(k)];
+            me.aliveAtScienceRound = true;
+            me.scienceAtScienceRound = science / kScienceFields;
+        }
+        std::array<std::int16_t, kMapSize * kMapSize> incoming{};
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                incoming[static_cast<std::size_t>((r - 1) * kMapSize + c - 1)] = s.cell(r, c).incomingTroops;
+        playComputerTurn(g);
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c) {
+                const Territory& t = s.cell(r, c);
+                if (t.owner != 0 && t.owner != cur &&
+                    t.incomingTroops > incoming[static_cast<std::size_t>((r - 1) * kMapSize + c - 1)])
+                    me.attacks += 1;
+            }
+        const bool opening = s.turn <= kOpeningRounds;
+        const Owners before = opening ? owners(s) : Owners{};
+        resolveTurn(g);
+        endTurn(g);
+        if (opening) {
+            const Owners after = owners(s);
+            for (std::size_t k = 0; k < after.size(); ++k)
+                if (before[k] != after[k]) rec.openingChanges += 1;
+        }
+    }
+    recountAggregates(s);
+    rec.rounds = s.turn;
+    if (countLivingEmpires(s) == 1)
+        for (int e = 1; e <= s.empireCount; ++e)
+            if (s.emp(e).landCount > 0) rec.winner = e;
+    return rec;
+}
+
+std::vector<GameRecord> playAll(const std::vector<GameSetup>& setups, unsigned threads) {
+    std::vector<GameRecord> records(setups.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto work = [&]() {
+        for (;;) {
+            const std::size_t k = next.fetch_add(1);
+            if (k >= setups.size()) return;
+            try {
+                records[k] = playRecordedGame(setups[k]);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure) failure = std::current_exception();
+                next = setups.size();  // no point in playing on
+            }
+        }
+    };
+    const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(setups.size(), 1))));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return records;
+}
+
+}  // namespace league

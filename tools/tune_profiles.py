@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Local search over the 36 numbers of one AI profile, each candidate judged
+by a vardan-league tournament; for tuning the shipped profiles.
+
+A candidate differs from the best so far in one or two numbers, moved by one
+step within the sensible range of docs/modding.md; it is kept when its score
+is at least as good (ties let the search walk along a plateau). Every
+candidate is played on the same clocks, so two scores differ by the profile
+and not by luck; judge the result afterwards on other clocks (the report's).
+
+Usage:
+  tools/tune_profiles.py --data DIR --league BIN --profile default.ai --goal endings
+                         [--steps 150] [--games 60] [--clock 5000] [--threads 8] [--seed 1]
+                         [--log FILE] [--sweep 5,13,14]
+
+--sweep instead walks the listed numbers (positions 1..36) one after the
+other, trying five values across each one's range and keeping the best
+(coordinate descent); a quick first pass before the random steps.
+
+DIR holds the data to play with (a copy of data/); the tuned profile is
+written back into it whenever a candidate is kept, so the search can be
+stopped at any time. Goals (see GOALS): endings, aggressive, peaceful, allround.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# (low, high, step) of each of the 36 numbers, in file order.
+RANGES = [(0, 3, .2), (0, 3, .2), (0, 1, .1), (0, 3, .25), (0, 5, .25), (0, 1, .1), (0, 1, .1), (0, 5, .25),
+          (0, 1, .1), (0, 1, .05), (0, 1, .05), (0, 1, .05), (.5, 1, .05), (0, .25, .01),
+          (1, 5, .25), (0, 3, .1), (0, 3, .1), (0, 3, .1), (0, 1, .1),
+          (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05),
+          (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05),
+          (0, 1, .05), (0, 20, 1), (1, 10, .25), (1, 10, .25)]
+
+
+def read_profile(path):
+    with open(path) as f:
+        return [float(x) for x in f.read().replace(",", " ").split()][:36]
+
+
+def text(x):
+    """A number as the shipped profiles write it: '.5', '1.5', '2'."""
+    s = ("%.4f" % x).rstrip("0").rstrip(".")
+    if s.startswith("0."):
+        s = s[1:]
+    return s or "0"
+
+
+def write_profile(path, numbers):
+    with open(path, "w", newline="") as f:
+        # One number a line, as the game writes numbers: a blank (or the sign) before, one after.
+        f.write("".join((text(x) if x < 0 else " " + text(x)) + " \r\n" for x in numbers))
+
+
+def league(args, folder, scenarios, profiles, games):
+    """Runs a tournament in `folder`; returns its rows by kind."""
+    report = tempfile.mkdtemp(prefix="tune-")
+    try:
+        command = [args.league, "--tournament", "--games", str(games), "--rounds", str(args.rounds),
+                   "--clock", str(args.clock), "--threads", str(args.threads), "--report", report,
+                   "--scenarios", ",".join(scenarios), "--profiles", ",".join(profiles)]
+        subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
+        rows = {"shipped": {}, "pair": {}, "character": {}}
+        with open(os.path.join(report, "league-results.tsv")) as f:
+            for line in f:
+                if line.startswith("#"):
+                    continue
+                cells = line.rstrip("\n").split("\t")
+                if cells[0] == "shipped":
+                    rows["shipped"][cells[1]] = (int(cells[4]), int(cells[5]), float(cells[8]))
+                elif cells[0] == "pair":
+                    rows["pair"][(cells[1], cells[2], cells[3])] = (int(cells[4]), int(cells[5]), int(cells[6]))
+                else:
+                    rows["character"][cells[1]] = [float(x) for x in cells[2:]]
+        return rows
+    finally:
+        shutil.rmtree(report, ignore_errors=True)
+
+
+def wins(rows, scenario, a, b):
+    """Share of the a–b games on `scenario` won by a, and by b."""
+    key = (scenario, a, b) if (scenario, a, b) in rows["pair"] else (scenario, b, a)
+    n, wa, wb = rows["pair"][key]
+    return (wa / n, wb / n) if key[1] == a else (wb / n, wa / n)
+
+
+def goal_endings(args, folder):
+    """The scenarios played by their own controllers end, the worst of them first; early land changes hands."""
+    rows = league(args, folder, ["default.scn", "nine.scn", "duel.scn"], ["default.ai"], args.games)
+    shares = []
+    score = 0
+    for scn in ("default.scn", "nine.scn", "duel.scn"):
+        n, won, opening = rows["shipped"][scn]
+        shares.append(won / n)
+        score += won / n + min(opening, 40) / 800
+    return score + min(shares), rows["shipped"]
+
+
+def goal_aggressive(args, folder):
+    """aggressive.ai beats default.ai on the duel map and holds its own on the big ones; it attacks most."""
+    rows = league(args, folder, ["duel.scn", "default.scn"], ["aggressive.ai", "default.ai"], args.games)
+    duel_a, duel_d = wins(rows, "duel.scn", "aggressive.ai", "default.ai")
+    big_a, big_d = wins(rows, "default.scn", "aggressive.ai", "default.ai")
+    att = rows["character"]["aggressive.ai"][0] / max(rows["character"]["default.ai"][0], 1)
+    n, won, _ = rows["shipped"]["duel.scn"]
+    score = (duel_a - duel_d) + 0.5 * (big_a - big_d) + 0.5 * min(att, 1.5) + min(won / n, 0.95)
+    return score, {"duel": (duel_a, duel_d), "default.scn": (big_a, big_d), "attacks": att, "duel ended": won / n}
+
+
+def goal_peaceful(args, folder):
+    """peaceful.ai wins some games on the big maps and keeps its friends."""
+    score = 0
+    info = {}
+    for other in ("default.ai", "aggressive.ai"):
+        rows = league(args, folder, ["default.scn", "nine.scn"], ["peaceful.ai", other], args.games)
+        for scn in ("default.scn", "nine.scn"):
+            p, o = wins(rows, scn, "peaceful.ai", other)
+            score += p - 0.5 * o
+            info[(scn, other)] = (p, o)
+        allies = rows["character"]["peaceful.ai"][1]
+        info["allies vs " + other] = allies
+        score += 0.1 * min(allies, 4)
+    return score, info
+
+
+def goal_allround(args, folder):
+    """default.ai holds its own against every other profile on the big maps, while the scenarios still end
+    and aggressive.ai still wins its duel."""
+    profiles = ["default.ai", "aggressive.ai", "merchant.ai", "peaceful.ai", "scholar.ai"]
+    rows = league(args, folder, ["default.scn", "nine.scn", "duel.scn"], ["default.ai"], args.games)
+    score = 0
+    info = {}
+    for scn in ("default.scn", "nine.scn", "duel.scn"):
+        n, won, _ = rows["shipped"][scn]
+        score -= 4 * max(0, 0.92 - won / n)
+        info[scn] = won / n
+    n, aggressive_wins, _ = rows["shipped"]["duel.scn"]
+    for other in profiles[1:]:
+        rows = league(args, folder, ["default.scn", "nine.scn"], ["default.ai", other], args.games)
+        for scn in ("default.scn", "nine.scn"):
+            d, o = wins(rows, scn, "default.ai", other)
+            score += d - o
+            info[(scn, other)] = (round(d, 2), round(o, 2))
+    return score, info
+
+
+GOALS = {"endings": goal_endings, "aggressive": goal_aggressive, "peaceful": goal_peaceful,
+         "allround": goal_allround}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--league", required=True)
+    parser.add_argument("--profile", required=True)
+    parser.add_argument("--goal", required=True, choices=sorted(GOALS))
+    parser.add_argument("--steps", type=int, default=150)
+    parser.add_argument("--games", type=int, default=60)
+    parser.add_argument("--rounds", type=int, default=1000)
+    parser.add_argument("--clock", type=float, default=5000)
+    parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--log", default=None)
+    parser.add_argument("--sweep", default=None)
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    path = os.path.join(args.data, args.profile)
+    best = read_profile(path)
+    goal = GOALS[args.goal]
+    log = open(args.log, "a") if args.log else sys.stdout
+    best_score, info = goal(args, args.data)
+    print("start %.4f %s | %s" % (best_score, " ".join(text(x) for x in best), info), file=log, flush=True)
+    if args.sweep:
+        for position in [int(x) for x in args.sweep.split(",")]:
+            k = position - 1
+            low, high, size = RANGES[k]
+            for value in sorted({round((low + (high - low) * i / 4) / size) * size for i in range(5)}):
+                candidate = list(best)
+                candidate[k] = round(value, 4)
+                if candidate == best:
+                    continue
+                write_profile(path, candidate)
+                score, info = goal(args, args.data)
+                kept = score > best_score
+                print("#%d=%s %s %.4f | %s" % (position, text(value), "keep" if kept else "drop", score, info),
+                      file=log, flush=True)
+                if kept:
+                    best, best_score = candidate, score
+            write_profile(path, best)
+        args.steps = 0
+    for step in range(args.steps):
+        candidate = list(best)
+        for k in rng.sample(range(36), rng.choice((1, 1, 2))):
+            low, high, size = RANGES[k]
+            moved = candidate[k] + rng.choice((-1, 1)) * size * rng.choice((1, 1, 2))
+            candidate[k] = round(min(high, max(low, moved)), 4)
+        if candidate == best:
+            continue
+        write_profile(path, candidate)
+        score, info = goal(args, args.data)
+        kept = score >= best_score
+        print("%3d %s %.4f %s | %s" % (step, "keep" if kept else "drop", score,
+                                       " ".join(text(x) for x in candidate), info), file=log, flush=True)
+        if kept:
+            best, best_score = candidate, score
+        else:
+            write_profile(path, best)
+    write_profile(path, best)
+    print("best %.4f %s" % (best_score, " ".join(text(x) for x in best)), file=log, flush=True)
+
+
+if __name__ == "__main__":
+    main()
