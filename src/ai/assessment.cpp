@@ -6,6 +6,7 @@
 #include "resolution/economy.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <tuple>
 
@@ -59,23 +60,37 @@ void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(Ga
     };
     int found = 0;
     bool falls = false;
+    int first = 25;  // the rate tried first
+    bool firstPasses = false;
     if (!moraleOf) {
-        e.taxRate = 0.25f;
+        // Rates move little from one turn to the next: the search starts at
+        // the rate the empire has (whole percents only).
+        const double last = double(e.taxRate) * 100;
+        if (last >= 1 && last <= 25) first = static_cast<int>(std::lround(last));
+        e.taxRate = float(first / 100.0);
         falls = computeEmpireMoraleFallsWithTax(s, cur);
-        if (e.morale > floor) found = 25;
-    }
-    if (found == 0 && falls) {
-        // Morale that cannot rise with the tax passes at every rate below
-        // one that passes: the highest passing rate is found by halving.
-        int passing = 0, failing = 25;  // 0: none yet
-        while (failing - passing > 1) {
-            const int g = (passing + failing) / 2;
-            (passes(g) ? passing : failing) = g;
+        firstPasses = e.morale > floor;
+        if (falls) {
+            // Morale that cannot rise with the tax passes at every rate below
+            // one that passes. The highest passing rate lies between the
+            // highest known to pass (0: none) and the lowest known to fail
+            // (26: none): next to the first rate first, then by halving.
+            int passing = firstPasses ? first : 0;
+            int failing = firstPasses ? 26 : first;
+            bool next = true;
+            while (failing - passing > 1) {
+                const int g = next ? (firstPasses ? passing + 1 : failing - 1) : (passing + failing) / 2;
+                next = false;
+                (passes(g) ? passing : failing) = g;
+            }
+            found = passing;
         }
-        found = passing;
-    } else if (found == 0) {
-        for (int g = moraleOf ? 25 : 24; g >= 1; --g)
-            if (passes(g)) {
+    }
+    if (!falls) {
+        // Otherwise from the top, as the rule reads (the first rate's trial
+        // is not made twice).
+        for (int g = 25; g >= 1; --g)
+            if (!moraleOf && g == first ? firstPasses : passes(g)) {
                 found = g;
                 break;
             }

@@ -202,15 +202,15 @@ bool recountStillHolds(const GameState& s, int recountedFor) {
     // write off (a share of a non-zero total is never rounded to 0).
     for (int i = 1; i <= n; ++i)
         if (s.emp(i).landCount == 0 && s.emp(i).navalShare != 0) return false;
+    const bool sameEmpire = s.currentEmpire == recountedFor;
     std::int32_t incoming = 0;
-    bool ownersKnown = true;
+    bool beyond = false;  // an owner that is no empire
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) {
-            const Territory& t = s.cell(r, c);
-            incoming += t.incomingTroops;
-            ownersKnown = ownersKnown && t.owner >= 0 && t.owner <= n;
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+            beyond |= unsigned(t->owner) > unsigned(n);
+            if (!sameEmpire) incoming += t->incomingTroops;
         }
-    return ownersKnown && (incoming == 0 || s.currentEmpire == recountedFor);
+    return n >= 0 && !beyond && (sameEmpire || incoming == 0);
 }
 
 void assignProfessions(GameState& s) {

@@ -109,11 +109,16 @@ TEST_F(Assessment, TaxSearchFindsWhatTryingEveryRateFinds) {
         const float expected = everyRate(reference);
         reference.emp(1).taxRate = expected;
         computeMorale(reference);
-        searchTaxRate(s, p);
-        EXPECT_EQ(e.taxRate, expected) << c.unemployed << " " << c.gold << " " << c.trust << " " << c.churches;
-        EXPECT_EQ(e.morale, reference.emp(1).morale);
-        EXPECT_EQ(s.cell(5, 6).morale, reference.cell(5, 6).morale);
-        EXPECT_EQ(s.emp(2).morale, reference.emp(2).morale);
+        // The search starts at the rate the empire has: any of them.
+        for (float start : {0.0f, 0.01f, 0.07f, 0.13f, 0.2f, 0.25f, 0.6f, expected}) {
+            e.taxRate = start;
+            searchTaxRate(s, p);
+            EXPECT_EQ(e.taxRate, expected) << c.unemployed << " " << c.gold << " " << c.trust << " " << c.churches
+                                           << " from " << start;
+            EXPECT_EQ(e.morale, reference.emp(1).morale);
+            EXPECT_EQ(s.cell(5, 6).morale, reference.cell(5, 6).morale);
+            EXPECT_EQ(s.emp(2).morale, reference.emp(2).morale);
+        }
     }
 }
 
