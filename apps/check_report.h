@@ -3,25 +3,15 @@
 // file never writes raw control codes to the terminal.
 #pragma once
 
+#include "desktop/command_line.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace check {
 
-inline std::string escaped(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+inline std::string escaped(std::string_view s) { return desktop::printable(s); }
 
 // The first byte of `s` outside printable ASCII; npos when there is none.
 inline std::size_t unprintableAt(std::string_view s) {

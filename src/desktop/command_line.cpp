@@ -2,6 +2,8 @@
 
 #include "desktop/version.h"
 
+#include <cstdio>
+
 namespace desktop {
 
 bool ParsedCommandLine::has(const std::string& name) const {
@@ -96,5 +98,19 @@ bool parseWhole(const std::string& text, int low, int high, int& out) {
 }
 
 const char* versionText() { return VARDAN_VERSION; }
+
+std::string printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 }  // namespace desktop

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace desktop {
@@ -42,6 +43,10 @@ int printVersion(const std::string& program);
 
 // A whole number in [low, high], written in plain decimal digits; false otherwise.
 bool parseWhole(const std::string& text, int low, int high, int& out);
+
+// `s` as it may go to a terminal: printable ASCII as it is, every other byte
+// as \xHH, so that a bad file never writes raw control codes.
+std::string printable(std::string_view s);
 
 // The version of every program of the package.
 const char* versionText();
