@@ -75,7 +75,11 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     }
 };
 
-Client::Client(const std::string& host, unsigned short port, const Hello& hello) : impl_(std::make_shared<Impl>()) {
+Client::Client(const std::string& host, unsigned short port, const Hello& hello)
+    : Client(host, port, helloMessage(hello)) {}
+
+Client::Client(const std::string& host, unsigned short port, const std::string& firstMessage)
+    : impl_(std::make_shared<Impl>()) {
     beast::error_code ec;
     tcp::resolver resolver(impl_->io);
     const auto found = resolver.resolve(host, std::to_string(port), ec);
@@ -85,7 +89,7 @@ Client::Client(const std::string& host, unsigned short port, const Hello& hello)
     impl_->ws.read_message_max(kMaxHostMessage);
     impl_->ws.handshake(host, "/", ec);
     if (ec) throw std::runtime_error("no game at " + host + ":" + std::to_string(port) + ": " + ec.message());
-    impl_->ws.write(asio::buffer(helloMessage(hello)), ec);
+    if (!firstMessage.empty()) impl_->ws.write(asio::buffer(firstMessage), ec);
     if (ec) throw std::runtime_error("connection lost: " + ec.message());
     impl_->read();
     impl_->thread = std::thread([impl = impl_] { impl->io.run(); });

@@ -17,6 +17,9 @@ class Client {
 public:
     // Connects and says hello; throws std::runtime_error when it cannot.
     Client(const std::string& host, unsigned short port, const Hello& hello);
+    // The same with any first message, or none when it is empty (tests of
+    // what the host does with a bad start).
+    Client(const std::string& host, unsigned short port, const std::string& firstMessage);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;

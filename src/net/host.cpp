@@ -95,6 +95,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         bool greeted = false;
         bool closing = false;
         bool writing = false;
+        bool accepted = false;
+        std::string bye;  // the last message, once closing
         std::deque<std::string> queue;  // small messages, in order
         std::vector<bool> dirty;        // rows this player has not got yet
         bool paletteSent = false;
@@ -134,6 +136,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         });
         s->ws.async_accept([self = shared_from_this(), s, full](beast::error_code ec) {
             if (ec) return self->drop(s);
+            s->accepted = true;
+            if (s->closing) return self->drop(s);
             if (full) return self->close(s, "the game is full");
             self->read(s);
         });
@@ -223,7 +227,22 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     }
 
     void kick(const std::shared_ptr<Session>& s) {
-        if (s->writing || s->closing || !s->greeted) return;
+        if (s->writing) return;
+        if (s->closing) {
+            // Say why, then close; a player that does not read is cut off by
+            // the stream's own timeout.
+            if (s->bye.empty()) return;
+            s->outgoing = std::move(s->bye);
+            s->bye.clear();
+            s->writing = true;
+            s->ws.async_write(asio::buffer(s->outgoing), [self = shared_from_this(), s](beast::error_code ec, std::size_t) {
+                s->writing = false;
+                if (ec) return self->drop(s);
+                s->ws.async_close(websocket::close_code::policy_error, [self, s](beast::error_code) { self->drop(s); });
+            });
+            return;
+        }
+        if (!s->greeted) return;
         if (!s->queue.empty()) {
             s->outgoing = std::move(s->queue.front());
             s->queue.pop_front();
@@ -267,14 +286,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         s->closing = true;
         s->helloTimer.cancel();
         release(s);
-        // Say why, then close; a player that does not read is cut off by the
-        // stream's own timeout.
-        s->outgoing = byeMessage(why);
-        s->writing = true;
-        s->ws.async_write(asio::buffer(s->outgoing), [self = shared_from_this(), s](beast::error_code, std::size_t) {
-            s->ws.async_close(websocket::close_code::policy_error,
-                              [self, s](beast::error_code) { self->drop(s); });
-        });
+        if (!s->accepted) return drop(s);
+        s->queue.clear();
+        s->bye = byeMessage(why);
+        kick(s);
     }
 
     // The connection is gone: its seat waits for its player to come back.
