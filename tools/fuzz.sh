@@ -17,7 +17,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scenario ai_profile best_results help keyfile music)
+[ ${#targets[@]} -eq 0 ] && targets=(scenario ai_profile best_results help keyfile music net_message)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDAN_FUZZ=ON \
   -DVARDAN_TESTS=OFF -DVARDAN_BENCH=OFF -DVARDAN_SDL=OFF >/dev/null
@@ -29,7 +29,7 @@ seeds_of() {
     ai_profile) echo data/*.ai ;;
     best_results) echo data/bestturn.txt ;;
     help) echo data/*.hlp ;;
-    keyfile|music) ;;
+    keyfile|music|net_message) ;;
   esac
 }
 
