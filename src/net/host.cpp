@@ -6,7 +6,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <pthread.h>
 #include <sys/random.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -427,5 +429,12 @@ void Host::releaseSeat(int seat) {
 }
 
 int Host::connections() const { return impl_->open; }
+
+double Host::networkCpuSeconds() const {
+    clockid_t id;
+    timespec t{};
+    if (pthread_getcpuclockid(impl_->thread.native_handle(), &id) != 0 || clock_gettime(id, &t) != 0) return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace net

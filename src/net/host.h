@@ -60,6 +60,8 @@ public:
     void releaseSeat(int seat);
     // Connections open now (seated or watching).
     int connections() const;
+    // CPU time the network thread has used so far (for the load benchmark).
+    double networkCpuSeconds() const;
 
 private:
     struct Impl;
