@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <pthread.h>
@@ -24,7 +25,14 @@ namespace net {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
+
+// The browser client's page and scripts, built into the program: the host
+// serves these and nothing else, never a file a request names.
+extern const char* const kPlayHtml;
+extern const char* const kPlayJs;
+extern const char* const kKeysJs;
 
 std::string newJoinCode() {
     unsigned char bytes[10];
@@ -136,12 +144,49 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         s->helloTimer.async_wait([self = shared_from_this(), s](beast::error_code ec) {
             if (!ec && !s->greeted) self->close(s, "no hello");
         });
-        s->ws.async_accept([self = shared_from_this(), s, full](beast::error_code ec) {
-            if (ec) return self->drop(s);
-            s->accepted = true;
-            if (s->closing) return self->drop(s);
-            if (full) return self->close(s, "the game is full");
-            self->read(s);
+        // A browser asks for the page first, then opens the WebSocket.
+        auto request = std::make_shared<http::request_parser<http::empty_body>>();
+        request->header_limit(8192);
+        http::async_read(s->ws.next_layer(), s->buffer, *request,
+                         [self = shared_from_this(), s, full, request](beast::error_code ec, std::size_t) {
+            if (ec || s->closing) return self->drop(s);
+            if (!websocket::is_upgrade(request->get())) return self->serve(s, request->get());
+            s->ws.async_accept(request->get(), [self, s, full](beast::error_code ec) {
+                if (ec) return self->drop(s);
+                s->accepted = true;
+                if (s->closing) return self->drop(s);
+                if (full) return self->close(s, "the game is full");
+                self->read(s);
+            });
+        });
+    }
+
+    void serve(const std::shared_ptr<Session>& s, const http::request<http::empty_body>& request) {
+        auto response = std::make_shared<http::response<http::string_body>>();
+        response->version(request.version());
+        response->keep_alive(false);
+        const std::string target(request.target());
+        const std::string path = target.substr(0, target.find_first_of("?#"));
+        const char* body = nullptr;
+        const char* type = "text/html; charset=utf-8";
+        if (path == "/" || path == "/play.html") body = kPlayHtml;
+        if (path == "/js/play.js") body = kPlayJs, type = "text/javascript";
+        if (path == "/js/keys.js") body = kKeysJs, type = "text/javascript";
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            response->result(http::status::method_not_allowed);
+        } else if (!body) {
+            response->result(http::status::not_found);
+            response->body() = "not found\n";
+        } else {
+            response->result(http::status::ok);
+            response->set(http::field::content_type, type);
+            response->set(http::field::cache_control, "no-cache");
+            if (request.method() == http::verb::get) response->body() = body;
+        }
+        response->prepare_payload();
+        s->helloTimer.cancel();
+        http::async_write(s->ws.next_layer(), *response, [self = shared_from_this(), s, response](beast::error_code, std::size_t) {
+            self->drop(s);
         });
     }
 
