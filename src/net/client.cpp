@@ -98,6 +98,10 @@ Client::Client(const std::string& host, unsigned short port, const std::string& 
 Client::~Client() {
     close();
     impl_->thread.join();
+    // The operations of the closed socket end at once: let them, so that no
+    // handler is left holding the connection.
+    impl_->io.restart();
+    impl_->io.poll();
 }
 
 bool Client::next(HostMessage& message, std::chrono::milliseconds wait) {

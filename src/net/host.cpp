@@ -81,6 +81,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     std::shared_ptr<Snapshot> latest;
     std::string latestStatus;
     std::uint64_t nextSessionId = 1;
+    bool stopping = false;
 
     // Shared with the game thread.
     mutable std::mutex mutex;
@@ -122,6 +123,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
 
     void accept() {
         acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            if (self->stopping) return;
             if (ec) {
                 if (ec != asio::error::operation_aborted) self->accept();
                 return;
@@ -391,12 +393,17 @@ Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
 
 Host::~Host() {
     asio::post(impl_->io, [impl = impl_] {
+        impl->stopping = true;
         beast::error_code ignored;
         impl->acceptor.close(ignored);
         for (auto& s : std::vector(impl->sessions)) impl->drop(s);
         impl->io.stop();
     });
     impl_->thread.join();
+    // The operations of the closed sockets end at once: let them, so that no
+    // handler is left holding the host.
+    impl_->io.restart();
+    impl_->io.poll();
 }
 
 unsigned short Host::port() const { return impl_->port; }
