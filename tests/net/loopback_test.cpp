@@ -3,6 +3,8 @@
 // its record replays it; keys of the wrong seat count for nothing; a player
 // who drops out is waited for, and comes back or is handed over; bad
 // connections are closed and change nothing.
+#include <utility>  // before Boost 1.74's Asio under C++20
+
 #include "console/console.h"
 #include "flow/flow.h"
 #include "net/client.h"
@@ -13,6 +15,9 @@
 #include "state/scenario.h"
 #include "support/play_folder.h"
 
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -366,6 +371,48 @@ TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
     EXPECT_TRUE(watcher.client->open());
     EXPECT_EQ(hosted.recordedKeys(), 0u);
     for (const auto& seat : hosted.host.seats()) EXPECT_FALSE(seat.connected) << seat.name;
+}
+
+// A player that stops reading while the screen changes again and again: the
+// host drops the frames in between for it alone (the game hands each one
+// over and goes on), and when it reads again it gets the newest screen.
+TEST(NetLoopback, ASlowPlayerGetsTheLatestScreen) {
+    namespace beast = boost::beast;
+    net::HostOptions options;
+    options.port = 0;
+    options.code = "00112233445566778899";
+    net::Host host(options);
+    boost::asio::io_context io;
+    beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+    ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+    ws.handshake("127.0.0.1", "/");
+    ws.binary(true);
+    ws.read_message_max(net::kMaxHostMessage);
+    ws.write(boost::asio::buffer(net::helloMessage({0, options.code, "Slow"})));
+    while (host.connections() < 1) std::this_thread::sleep_for(1ms);
+
+    // Screens of noise, which pack badly: far more than the socket holds.
+    constexpr int kFrames = 200;
+    std::vector<std::uint8_t> frame(640 * 480);
+    std::uint32_t noise = 1;
+    net::Palette palette;
+    for (int f = 0; f < kFrames; ++f) {
+        for (auto& p : frame) p = std::uint8_t((noise = noise * 1664525u + 1013904223u) >> 28);
+        host.publishFrame(frame.data(), 640, 480, palette);
+    }
+    net::Screen screen;
+    int frames = 0;
+    beast::flat_buffer buffer;
+    while (!(screen.pixels.size() == frame.size() && std::equal(frame.begin(), frame.end(), screen.pixels.begin()))) {
+        ws.read(buffer);
+        const auto m = net::readHostMessage(beast::buffers_to_string(buffer.data()));
+        buffer.consume(buffer.size());
+        ASSERT_TRUE(m);
+        if (m->type == net::HostMessage::Type::Frame) ++frames;
+        screen.apply(*m);
+    }
+    EXPECT_LT(frames, kFrames);
+    ws.close(beast::websocket::close_code::normal);
 }
 
 }  // namespace
