@@ -193,13 +193,19 @@ int main(int argc, char** argv) {
             machine = platform::makeSdlPlatform("Vardanex", options);
             return net::playJoined(*machine, client);
         }
-        machine = platform::makeSdlPlatform("Vardanex", options);
-        platform::Platform* play = machine.get();
         if (hosting) {
             net::HostOptions ho;
             ho.address = address;
             ho.port = port;
             host = std::make_unique<net::Host>(ho);
+        }
+        // The host's window shows the join code in its title.
+        machine = platform::makeSdlPlatform(host ? "Vardanex - host " + address + ":" + std::to_string(host->port()) +
+                                                       ", join code " + host->code()
+                                                 : std::string("Vardanex"),
+                                            options);
+        platform::Platform* play = machine.get();
+        if (hosting) {
             std::string record = cl.value("--record");
             for (int n = 1; record.empty(); ++n) {
                 const std::string candidate = "netgame-" + std::to_string(n) + ".keys";
