@@ -126,10 +126,13 @@ void HostPlatform::updateStatus() {
         text = "Empire " + std::to_string(owner_) + "'s turn (" + who + ").";
     }
     std::string table;
-    for (int s = 1; s <= kMaxSeat; ++s)
-        if (!seats[std::size_t(s)].name.empty())
-            table += " " + std::to_string(s) + " " + seats[std::size_t(s)].name + (seats[std::size_t(s)].connected ? "" : " (away)");
-    if (!table.empty()) text += " Seats:" + table;
+    for (int s = 1; s <= kMaxSeat; ++s) {
+        const SeatInfo& seat = seats[std::size_t(s)];
+        if (seat.name.empty()) continue;
+        table.append(" ").append(std::to_string(s)).append(" ").append(seat.name);
+        if (!seat.connected) table.append(" (away)");
+    }
+    if (!table.empty()) text.append(" Seats:").append(table);
     if (text == statusText_) return;
     if (owner_ > 0 && text.rfind("Waiting", 0) == 0 && statusText_.rfind("Waiting", 0) != 0)
         std::fprintf(stderr, "vardan: %s (F9 hands the seat to this keyboard)\n", text.c_str());
