@@ -5,8 +5,13 @@
 #include "desktop/game_folder.h"
 #include "desktop/settings.h"
 #include "flow/flow.h"
+#include "net/client.h"
+#include "net/host.h"
+#include "net/host_platform.h"
+#include "net/player.h"
 #include "platform/sdl/sdl_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +34,12 @@ const char* const kHelp =
     "  --scale N       a window N times 640 x 480 (1 to 8)\n"
     "  --nosound       no sound (F8 turns it on)\n"
     "  --folder DIR    play in DIR (set up from the shipped files when needed)\n"
+    "  --host          play as usual and let players join over the network\n"
+    "  --listen ADDR:PORT  where --host listens (default 127.0.0.1:7531)\n"
+    "  --record FILE   the key file --host writes (default netgame-N.keys)\n"
+    "  --join HOST:PORT CODE  join the game of a host with its join code\n"
+    "  --seat N        with --join: sit at empire N (default: watch)\n"
+    "  --name NAME     with --join: the name the others see (default: player)\n"
     "  --help          this help\n"
     "  --version       the version\n"
     "\n"
@@ -89,8 +100,14 @@ int main(int argc, char** argv) {
                                                {"--window", false},
                                                {"--scale", true},
                                                {"--nosound", false},
-                                               {"--folder", true}},
-                                              0);
+                                               {"--folder", true},
+                                               {"--host", false},
+                                               {"--listen", true},
+                                               {"--record", true},
+                                               {"--join", true},
+                                               {"--seat", true},
+                                               {"--name", true}},
+                                              1);
     using Outcome = desktop::ParsedCommandLine::Outcome;
     if (cl.outcome == Outcome::Help) return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
     if (cl.outcome == Outcome::Version) return desktop::printVersion("vardan");
@@ -100,6 +117,23 @@ int main(int argc, char** argv) {
         return desktop::usageError("vardan", "--scale needs a whole number from 1 to 8");
     if (cl.has("--folder") && cl.value("--folder").empty())
         return desktop::usageError("vardan", "--folder needs a folder");
+    const bool joining = cl.has("--join"), hosting = cl.has("--host");
+    if (joining && hosting) return desktop::usageError("vardan", "--host and --join do not go together");
+    if (!joining && !cl.operands.empty()) return desktop::usageError("vardan", "unexpected argument '" + cl.operands[0] + "'");
+    if (joining && cl.operands.empty()) return desktop::usageError("vardan", "--join needs the host's join code after HOST:PORT");
+    std::string address = "127.0.0.1";
+    unsigned short port = 7531;
+    if (cl.has("--listen") && !net::splitAddress(cl.value("--listen"), address, port))
+        return desktop::usageError("vardan", "--listen needs ADDR:PORT");
+    if (joining && !net::splitAddress(cl.value("--join"), address, port))
+        return desktop::usageError("vardan", "--join needs HOST:PORT");
+    int seat = 0;
+    if (cl.has("--seat") && !desktop::parseWhole(cl.value("--seat"), 0, net::kMaxSeat, seat))
+        return desktop::usageError("vardan", "--seat needs an empire's number from 1 to 9 (0 to watch)");
+    const std::string name = cl.has("--name") ? cl.value("--name") : "player";
+    const auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+    if (name.empty() || name.size() > net::kMaxName || !std::all_of(name.begin(), name.end(), printable))
+        return desktop::usageError("vardan", "--name needs 1 to 16 plain characters");
 
     const std::string settingsFile = desktop::settingsPath();
     const desktop::SettingsText loaded = desktop::loadSettings(settingsFile);
@@ -113,7 +147,8 @@ int main(int argc, char** argv) {
         if (o.first == "--window") fullscreen = false;
     }
 
-    if (!enterGameFolder(cl.value("--folder"))) return 1;
+    // A joined player plays on the host's files: no game folder here.
+    if (!joining && !enterGameFolder(cl.value("--folder"))) return 1;
 
     platform::SdlOptions options;
     options.fullscreen = fullscreen;
@@ -150,9 +185,42 @@ int main(int argc, char** argv) {
     };
 
     std::unique_ptr<platform::Platform> machine;
+    std::unique_ptr<net::Host> host;
+    std::unique_ptr<net::HostPlatform> hostMachine;
     try {
-        machine = platform::makeSdlPlatform("Vardanex", options);
-        Console console(*machine);
+        if (joining) {
+            net::Client client(address, port, net::Hello{seat, cl.operands[0], name});
+            machine = platform::makeSdlPlatform("Vardanex", options);
+            return net::playJoined(*machine, client);
+        }
+        if (hosting) {
+            net::HostOptions ho;
+            ho.address = address;
+            ho.port = port;
+            host = std::make_unique<net::Host>(ho);
+        }
+        // The host's window shows the join code in its title.
+        machine = platform::makeSdlPlatform(host ? "Vardanex - host " + address + ":" + std::to_string(host->port()) +
+                                                       ", join code " + host->code()
+                                                 : std::string("Vardanex"),
+                                            options);
+        platform::Platform* play = machine.get();
+        if (hosting) {
+            std::string record = cl.value("--record");
+            for (int n = 1; record.empty(); ++n) {
+                const std::string candidate = "netgame-" + std::to_string(n) + ".keys";
+                if (!std::filesystem::exists(candidate)) record = candidate;
+            }
+            hostMachine = std::make_unique<net::HostPlatform>(*machine, *host, record);
+            play = hostMachine.get();
+            std::printf("vardan: hosting at %s:%u with the join code %s\n"
+                        "vardan: players join with: vardan --join %s:%u %s --seat N --name NAME\n"
+                        "vardan: the game's keys go to %s\n",
+                        address.c_str(), unsigned(host->port()), host->code().c_str(), address.c_str(),
+                        unsigned(host->port()), host->code().c_str(), record.c_str());
+            std::fflush(stdout);
+        }
+        Console console(*play);
         Game game(console);
         game.autosave = settings->autosave;
         try {

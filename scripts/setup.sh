@@ -27,6 +27,8 @@ packages=(
   libsdl2-dev                        # window, keyboard, audio of vardan and the demos
   libpng-dev                         # PNG screenshots (F12, vardan-replay --shots)
   unifont                            # the 8 x 16 font, converted into a table at build time
+  libboost-dev                       # network play: Boost.Beast WebSocket over Asio (header-only)
+  zlib1g-dev                         # network play: the frames sent deflated
 )
 if $dev; then
   packages+=(

@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -eq 0 ] && targets=(scenario ai_profile best_results help keyfile music)
+[ ${#targets[@]} -eq 0 ] && targets=(scenario ai_profile best_results help keyfile music net_message)
 
 configure() {  # DIR [EXTRA CXX FLAGS]
   CC=clang CXX=clang++ cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDAN_FUZZ=ON \
@@ -61,7 +61,7 @@ seeds_of() {
     ai_profile) echo data/*.ai ;;
     best_results) echo data/bestturn.txt ;;
     help) echo data/*.hlp ;;
-    keyfile|music) ;;
+    keyfile|music|net_message) ;;
   esac
 }
 

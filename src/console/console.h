@@ -114,6 +114,8 @@ public:
 
     // --- Clock -------------------------------------------------------------------
     double clockSeconds();
+    // Whose keys the game reads now (an empire's number, 0 for the host's).
+    void setInputOwner(int empire) { platform_.setInputOwner(empire); }
     std::string dateString();           // "MM-DD-YYYY"
 
     // --- For tests, screenshots and the replay tool ---------------------------------

@@ -47,6 +47,7 @@ void startNewGame(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
     initNewGame(s);
+    con.setInputOwner(0);
     // A spectator's "next turn" belongs to the game it was given in: a new
     // game must not run on unwatched until it passes the old turn number.
     s.spectatorStopTurn = 0;
@@ -83,8 +84,12 @@ CycleStep startTurn(Game& game) {
     // player's turn, but the current empire.
     const int recountedFor = s.currentEmpire;
     countEmpires(s);
-    if (s.humanPlayers == 0) return runSpectatorMode(game, recountedFor);
+    if (s.humanPlayers == 0) {
+        con.setInputOwner(0);
+        return runSpectatorMode(game, recountedFor);
+    }
     if (s.livingEmpires == 1) {
+        con.setInputOwner(0);
         showVictoryScreen(game);
         return CycleStep::ClosingQuestion;
     }
@@ -96,8 +101,12 @@ CycleStep startTurn(Game& game) {
 
     const int current = s.currentEmpire;
     if (s.emp(current).controller != "human") {
+        con.setInputOwner(0);
         playComputerTurn(game, recountedFor);
     } else {
+        // From the turn's announcement through its resolution the keys are
+        // this empire's player's.
+        con.setInputOwner(current);
         con.beep();
         if (s.humanPlayers > 1) {
             // Several players share the keyboard: say whose turn it is.
@@ -148,6 +157,7 @@ void endTurn(Game& game) {
 
 bool askNewGame(Game& game) {
     Console& con = game.console;
+    con.setInputOwner(0);
     con.clearScreen();
     con.locate(14, 24);
     con.printText("Would you like to play a new game?", End::NextLine);

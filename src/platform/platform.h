@@ -98,6 +98,14 @@ public:
     virtual Date today() = 0;
     // Sleeps (the headless backend only advances its clock).
     virtual void sleep(double seconds) = 0;
+
+    // --- Whose keys ----------------------------------------------------------
+    // The game says whose keys it reads from now on: the number of the human
+    // empire whose turn begins, or 0 for everything else (start-up, computer
+    // turns, the spectator mode, the closing question). A machine with one
+    // keyboard has nothing to do with it; a networked host lets only that
+    // player's keys through.
+    virtual void setInputOwner(int empire) { (void)empire; }
 };
 
 }  // namespace platform

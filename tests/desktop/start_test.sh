@@ -37,6 +37,13 @@ grep -q -- '--fullscreen' <("$apps/vardan" --help) || fail "vardan --help names 
 "$apps/vardan" --scale 9 2>/dev/null; [ $? -eq 2 ] || fail "vardan --scale 9 was taken"
 "$apps/vardan" foo.scn 2>"$work/err"; [ $? -eq 2 ] || fail "vardan foo.scn started"
 grep -q "unexpected argument 'foo.scn'" "$work/err" || fail "vardan foo.scn said: $(cat "$work/err")"
+# Network play: what the command line refuses, and a host that is not there.
+for bad in "--join 127.0.0.1:7531" "--join nohost CODE" "--join 127.0.0.1:0 CODE" "--host --join 127.0.0.1:7531 CODE" \
+           "--host --listen 127.0.0.1" "--join 127.0.0.1:7531 CODE --seat 10" "--host CODE"; do
+  "$apps/vardan" $bad 2>/dev/null; [ $? -eq 2 ] || fail "vardan $bad was taken"
+done
+SDL_VIDEODRIVER=offscreen timeout 30 "$apps/vardan" --join 127.0.0.1:1 CODE 2>"$work/err"; rc=$?
+[ "$rc" -eq 1 ] && grep -q "^vardan: cannot connect to 127.0.0.1:1" "$work/err" || fail "a join to nobody: $rc $(cat "$work/err")"
 
 # A game folder to start in.
 game="$work/game"

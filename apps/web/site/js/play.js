@@ -1,0 +1,130 @@
+// The browser client of a network game: the host's screen on a canvas, its
+// tones through Web Audio, this page's keys to the host. The host serves
+// this page itself (http://HOST:PORT/play.html#code=...&seat=N&name=...);
+// the page of the browser site joins the host named by host=HOST:PORT. The
+// messages are those of src/net/protocol.h.
+(function () {
+  'use strict';
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d');
+  for (let s = 1; s <= 9; s++) $('seat').add(new Option('empire ' + s, String(s)));
+  const params = new URLSearchParams(location.hash.slice(1) || location.search.slice(1));
+  if (params.get('code')) $('code').value = params.get('code');
+  if (params.get('seat')) $('seat').value = params.get('seat');
+  if (params.get('name')) $('name').value = params.get('name');
+
+  let socket = null, width = 640, height = 480;
+  let pixels = new Uint8Array(width * height);
+  const palette = new Uint8Array(768);
+  let audio = null, toneEnd = 0;
+  let queue = Promise.resolve();  // frames are inflated in order
+
+  const say = (text) => { $('connection').textContent = text; };
+  const bytesOf = (s) => new TextEncoder().encode(s);
+  const textOf = (b) => new TextDecoder().decode(b);
+
+  function hello() {
+    const code = bytesOf($('code').value.trim()), name = bytesOf($('name').value || 'player');
+    const m = new Uint8Array(5 + code.length + name.length);
+    m.set([72, 1, Number($('seat').value) | 0, code.length], 0);  // 'H', version 1
+    m.set(code, 4);
+    m[4 + code.length] = name.length;
+    m.set(name, 5 + code.length);
+    return m;
+  }
+
+  function draw() {
+    const image = context.createImageData(width, height);
+    for (let i = 0; i < pixels.length; i++) {
+      const c = pixels[i] * 3;
+      image.data[4 * i] = palette[c];
+      image.data[4 * i + 1] = palette[c + 1];
+      image.data[4 * i + 2] = palette[c + 2];
+      image.data[4 * i + 3] = 255;
+    }
+    context.putImageData(image, 0, 0);
+  }
+
+  async function inflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  function tone(frequency, seconds) {
+    if (!audio) return;
+    const now = audio.currentTime, start = Math.max(now, toneEnd);
+    toneEnd = start + seconds;
+    if (!(frequency > 0)) return;
+    const osc = audio.createOscillator(), gain = audio.createGain();
+    osc.type = 'square';
+    osc.frequency.value = frequency;
+    gain.gain.value = 0.1;
+    osc.connect(gain).connect(audio.destination);
+    osc.start(start);
+    osc.stop(toneEnd);
+  }
+
+  function receive(data) {
+    const b = new Uint8Array(data), v = new DataView(data);
+    switch (String.fromCharCode(b[0])) {
+      case 'W': say(b[1] ? 'connected, at the seat of empire ' + b[1] : 'connected, watching'); break;
+      case 'P': palette.set(b.subarray(1, 769)); queue = queue.then(draw); break;
+      case 'F': {
+        const w = v.getUint16(1, true), h = v.getUint16(3, true), n = v.getUint16(5, true);
+        const rows = [];
+        for (let i = 0; i < n; i++) rows.push(v.getUint16(7 + 2 * i, true));
+        const packed = b.subarray(7 + 2 * n);
+        queue = queue.then(async () => {
+          if (w !== width || h !== height) {
+            width = w; height = h; canvas.width = w; canvas.height = h;
+            pixels = new Uint8Array(w * h);
+          }
+          const rowsData = n ? await inflate(packed) : new Uint8Array(0);
+          rows.forEach((r, i) => pixels.set(rowsData.subarray(i * w, (i + 1) * w), r * w));
+          draw();
+          canvas.dataset.frames = String(Number(canvas.dataset.frames || 0) + 1);
+        });
+        break;
+      }
+      case 'T': tone(v.getFloat64(1, true), v.getFloat64(9, true)); break;
+      case 'S': $('status').textContent = textOf(b.subarray(7, 7 + b[6])); break;
+      case 'B': say('closed by the host: ' + textOf(b.subarray(2, 2 + b[1]))); break;
+    }
+  }
+
+  function join() {
+    if (socket) socket.close();
+    say('connecting...');
+    // The host's own page talks to the host; the page of the site names it.
+    const server = params.get('host') || location.host;
+    socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + server + '/');
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = () => { socket.send(hello()); say('connected'); };
+    socket.onmessage = (e) => receive(e.data);
+    socket.onclose = () => {
+      if (!$('connection').textContent.startsWith('closed')) say('connection lost - Join again to reconnect');
+    };
+    canvas.focus();
+  }
+
+  function send(bytes) {
+    if (socket && socket.readyState === WebSocket.OPEN) socket.send(new Uint8Array(bytes));
+  }
+
+  canvas.addEventListener('keydown', (e) => {
+    if (!audio) audio = new AudioContext();
+    const k = VardanKeys.press(e);
+    if (!k) return;
+    e.preventDefault();
+    if (k.counts) send([75, 1, k.scan, k.character]);  // 'K'
+  });
+  canvas.addEventListener('mousedown', (e) => {
+    canvas.focus();
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - r.left) * width / r.width), y = Math.floor((e.clientY - r.top) * height / r.height);
+    if (x >= 0 && y >= 0 && x < 640 && y < 480) send([67, x & 255, x >> 8, y & 255, y >> 8]);  // 'C'
+  });
+  $('join').addEventListener('click', join);
+  if (params.get('code')) join();
+})();

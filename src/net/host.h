@@ -1,0 +1,71 @@
+// The host's side of the network: a WebSocket server on its own thread.
+//
+// The game thread hands over what a player's screen needs (the latest frame
+// and palette, tones, the status line) and takes the keys the players send;
+// it never waits on a socket. A player that reads slowly is sent only the
+// rows that changed since what it last got, from the newest frame: frames in
+// between are dropped for it alone.
+#pragma once
+
+#include "net/protocol.h"
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace net {
+
+struct HostOptions {
+    std::string address = "127.0.0.1";
+    unsigned short port = 7531;  // 0: any free port (tests)
+    std::string code;            // empty: a new random one
+    int maxConnections = 128;
+    int maxMessagesPerSecond = 100;  // more from one connection closes it
+    std::chrono::milliseconds helloTimeout{10000};
+};
+
+struct SeatInfo {
+    std::string name;  // empty: nobody claimed it
+    bool connected = false;
+};
+
+// A join code of 80 bits from the system's secure random source, as 20
+// lowercase hexadecimal digits. Throws std::runtime_error when there is none.
+std::string newJoinCode();
+
+class Host {
+public:
+    // Listens at once; throws std::runtime_error when it cannot.
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    unsigned short port() const;
+    const std::string& code() const;
+
+    // --- Called by the game thread -------------------------------------------
+    void publishFrame(const std::uint8_t* frame, int width, int height, const Palette& palette);
+    void publishTone(double frequency, double seconds);
+    void publishStatus(const Status& status);
+    // The next key a seated player sent, waiting up to `wait`; `seat` tells
+    // whose. False when none came.
+    bool takeKey(int& seat, platform::KeyEvent& key, std::chrono::milliseconds wait);
+    // Seats 1..9 (index 0 unused).
+    std::vector<SeatInfo> seats() const;
+    // The seat is free again; its player, if still there, is closed.
+    void releaseSeat(int seat);
+    // Connections open now (seated or watching).
+    int connections() const;
+    // CPU time the network thread has used so far (for the load benchmark).
+    double networkCpuSeconds() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace net

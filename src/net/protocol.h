@@ -1,0 +1,99 @@
+// The messages between a networked game's host and its players.
+//
+// Every message is one binary WebSocket message: a type byte, then fields in
+// little-endian order. Strings are a length byte and that many bytes.
+//
+// Player to host (at most kMaxClientMessage bytes):
+//   'H' hello   u8 version (1), u8 seat (0 = watch only, 1..9 = that empire),
+//               str join code, str name (1..16 printable ASCII characters)
+//   'K' key     u8 pressed, u8 scan code, u8 character
+//   'C' click   u16 x, u16 y
+// Host to player:
+//   'W' welcome u8 seat given (0 = watching)
+//   'P' palette 256 × (r, g, b)
+//   'F' frame   u16 width, u16 height, u16 n, n × u16 row numbers (ascending),
+//               then the n rows of width colour indices, deflated (zlib)
+//   'T' tone    f64 frequency, f64 seconds
+//   'S' status  u8 whose keys count (0 = the host's), u32 how many times the
+//               game has said so, str the line a player's screen shows
+//   'B' bye     str why the host closes the connection
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+constexpr std::uint8_t kVersion = 1;
+constexpr std::size_t kMaxClientMessage = 64;
+constexpr std::size_t kMaxHostMessage = 2u << 20;
+constexpr int kMaxSeat = 9;
+constexpr std::size_t kMaxName = 16;
+
+struct Hello {
+    int seat = 0;
+    std::string code;
+    std::string name;
+};
+
+struct ClientMessage {
+    enum class Type { Hello, Key };
+    Type type = Type::Key;
+    Hello hello;
+    platform::KeyEvent key;  // a click arrives as a key event with `click` set
+};
+
+// Reads one message of a player; nullopt for anything that is not exactly one
+// well-formed message of the list above (the host then closes the connection).
+std::optional<ClientMessage> readClientMessage(std::string_view bytes);
+
+std::string helloMessage(const Hello& hello);
+std::string keyMessage(const platform::KeyEvent& key);
+
+// --- Host to player ---------------------------------------------------------
+
+struct Palette {
+    std::uint8_t rgb[256 * 3] = {};
+    bool operator==(const Palette&) const = default;
+};
+
+struct Status {
+    int owner = 0;
+    std::uint32_t epoch = 0;
+    std::string text;
+};
+
+struct HostMessage {
+    enum class Type { Welcome, Palette, Frame, Tone, Status, Bye };
+    Type type = Type::Bye;
+    int seat = 0;
+    Palette palette;
+    // Frame: the rows given, each `width` bytes, one after the other.
+    int width = 0, height = 0;
+    std::vector<std::uint16_t> rows;
+    std::vector<std::uint8_t> pixels;
+    double frequency = 0, seconds = 0;
+    Status status;
+    std::string text;
+};
+
+std::optional<HostMessage> readHostMessage(std::string_view bytes);
+
+std::string welcomeMessage(int seat);
+std::string paletteMessage(const Palette& palette);
+// The rows of `frame` (width × height bytes) named in `rows`, deflated.
+std::string frameMessage(const std::uint8_t* frame, int width, int height, const std::vector<std::uint16_t>& rows);
+std::string toneMessage(double frequency, double seconds);
+std::string statusMessage(const Status& status);
+std::string byeMessage(std::string_view why);
+
+// Compares two codes in time independent of where they differ.
+bool sameCode(std::string_view a, std::string_view b);
+
+}  // namespace net

@@ -1,0 +1,418 @@
+// The host and its players in one test run, on 127.0.0.1: a two-human game
+// played from two connections ends as the same keys at one keyboard do, and
+// its record replays it; keys of the wrong seat count for nothing; a player
+// who drops out is waited for, and comes back or is handed over; bad
+// connections are closed and change nothing.
+#include <utility>  // before Boost 1.74's Asio under C++20
+
+#include "console/console.h"
+#include "flow/flow.h"
+#include "net/client.h"
+#include "net/host.h"
+#include "net/host_platform.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/keyfile.h"
+#include "state/scenario.h"
+#include "support/play_folder.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::PlayFolder;
+
+constexpr double kClock = 43210.5;
+
+// Keys of a test as whose turn takes each: the input owner and how many times
+// the game had said whose keys it reads when the key was taken.
+struct TakenKey {
+    std::uint32_t epoch;
+    int owner;
+    std::string key;
+};
+
+// One keyboard, noting whose turn took each key.
+class OwnerTracker : public platform::HeadlessPlatform {
+public:
+    std::vector<TakenKey> taken;
+    void setInputOwner(int empire) override {
+        owner_ = empire;
+        ++epoch_;
+    }
+    bool pollKey(platform::KeyEvent& e) override {
+        if (!HeadlessPlatform::pollKey(e)) return false;
+        note(e);
+        return true;
+    }
+    platform::KeyEvent waitKey() override {
+        const auto e = HeadlessPlatform::waitKey();
+        note(e);
+        return e;
+    }
+
+private:
+    void note(const platform::KeyEvent& e) {
+        const std::string line = net::keyFileLine(e);
+        if (!line.empty()) taken.push_back({epoch_, owner_, platform::parseKeyScript(line + "\n")[0]});
+    }
+    int owner_ = 0;
+    std::uint32_t epoch_ = 0;
+};
+
+// The host's own keyboard in a test: keys pushed from the test's thread;
+// stop() ends the game as closing its window does.
+class HostKeyboard : public platform::HeadlessPlatform {
+public:
+    void push(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        keys_.push_back(platform::keyEventFor(key));
+    }
+    void stop() { stop_ = true; }
+    bool pollKey(platform::KeyEvent& e) override {
+        if (stop_) throw platform::ProgramStop{platform::ProgramStop::Reason::WindowClosed};
+        std::lock_guard lock(mutex_);
+        if (keys_.empty()) return false;
+        e = keys_.front();
+        keys_.pop_front();
+        return true;
+    }
+    platform::KeyEvent waitKey() override { throw std::logic_error("the host platform only polls"); }
+
+private:
+    std::mutex mutex_;
+    std::deque<platform::KeyEvent> keys_;
+    std::atomic<bool> stop_{false};
+};
+
+// A player's connection, taking what the host sends into its screen.
+struct Player {
+    std::unique_ptr<net::Client> client;
+    net::Screen screen;
+    Player(unsigned short port, int seat, const std::string& name, const std::string& code)
+        : client(std::make_unique<net::Client>("127.0.0.1", port, net::Hello{seat, code, name})) {}
+    void drain() {
+        net::HostMessage m;
+        while (client->next(m, 0ms)) screen.apply(m);
+    }
+    // Reads until `done` holds or five seconds pass.
+    template <class F>
+    bool until(F done) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        net::HostMessage m;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (client->next(m, 20ms)) screen.apply(m);
+        }
+        return true;
+    }
+    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key)); }
+};
+
+// The state of a game as its save file would hold it.
+std::string stateText(const GameState& s, const std::string& folder, const std::string& name) {
+    writeScenario(s, folder + "/" + name, true);
+    return testsupport::readWholeFile(folder + "/" + name);
+}
+
+// Two humans (empire 1 by the scenario, 2 chosen), four rounds of turns whose
+// reports take blanks, then the closing question answered at last with "n"
+// would end the program; the keys run out before it.
+std::vector<std::string> twoHumanGame() {
+    std::string script = testsupport::kOpeningKeys + "\\r\n2\n0\n";
+    for (int round = 0; round < 4; ++round) script += "\\s\nE\nrepeat 30 \\s\n\\s\nE\nrepeat 30 \\s\n";
+    return platform::parseKeyScript(script);
+}
+
+struct OneKeyboardRun {
+    std::vector<TakenKey> taken;
+    std::string finalState;
+};
+
+OneKeyboardRun playAtOneKeyboard(const std::vector<std::string>& keys) {
+    PlayFolder play;
+    OwnerTracker machine;
+    machine.pushKeys(keys);
+    machine.setClock(kClock);
+    machine.setDate({2026, 12, 21});
+    Console console(machine);
+    Game game(console);
+    try {
+        runProgram(game);
+    } catch (const platform::ProgramStop&) {
+    }
+    return {machine.taken, stateText(game.state, play.dir.path(), "final.scn")};
+}
+
+// A game on a HostPlatform over the test's host keyboard, on its own thread.
+struct HostedGame {
+    PlayFolder play;
+    net::Host host;
+    HostKeyboard keyboard;
+    std::unique_ptr<net::HostPlatform> machine;
+    std::unique_ptr<Console> console;
+    std::unique_ptr<Game> game;
+    std::thread thread;
+    explicit HostedGame(net::HostOptions options = {}) : host(withTestPort(std::move(options))) {
+        keyboard.setClock(kClock);
+        keyboard.setDate({2026, 12, 21});
+        machine = std::make_unique<net::HostPlatform>(keyboard, host, play.dir.path() + "/game.keys");
+    }
+    static net::HostOptions withTestPort(net::HostOptions o) {
+        o.port = 0;
+        o.code = "00112233445566778899";
+        if (o.maxMessagesPerSecond == net::HostOptions{}.maxMessagesPerSecond) o.maxMessagesPerSecond = 5000;
+        return o;
+    }
+    void start() {
+        console = std::make_unique<Console>(*machine);
+        game = std::make_unique<Game>(*console);
+        thread = std::thread([this] {
+            try {
+                runProgram(*game);
+            } catch (const platform::ProgramStop&) {
+            }
+        });
+    }
+    std::size_t recordedKeys() {
+        return platform::parseKeyScript(play.dir.read("game.keys")).size();
+    }
+    ~HostedGame() {
+        keyboard.stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
+    const auto keys = twoHumanGame();
+    const OneKeyboardRun local = playAtOneKeyboard(keys);
+    ASSERT_GT(local.taken.size(), 200u);
+
+    HostedGame hosted;
+    hosted.start();
+    Player anna(hosted.host.port(), 1, "Anna", hosted.host.code());
+    Player bob(hosted.host.port(), 2, "Bob", hosted.host.code());
+    Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
+    ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
+    ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
+    // A second player cannot take a seat that is sat at.
+    Player thief(hosted.host.port(), 2, "Mallory", hosted.host.code());
+    ASSERT_TRUE(thief.until([&] { return !thief.client->open(); }));
+    EXPECT_EQ(thief.client->closeReason(), "seat taken");
+
+    bool sawOtherTurn = false, sawWaiting = false;
+    std::size_t k = 0;
+    std::uint32_t lastEpoch = 0;
+    int bobTurns = 0;
+    while (k < local.taken.size()) {
+        const TakenKey& first = local.taken[k];
+        ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.epoch >= first.epoch; })) << "key " << k;
+        ASSERT_EQ(watcher.screen.status.epoch, first.epoch);
+        ASSERT_EQ(watcher.screen.status.owner, first.owner);
+        const bool newTurn = first.epoch != lastEpoch;
+        lastEpoch = first.epoch;
+        if (first.owner == 2 && newTurn && ++bobTurns == 2) {
+            // Bob drops out at his second turn: the game waits for him, and
+            // goes on when he comes back with his code.
+            bob.client->close();
+            ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.rfind("Waiting for Bob to reconnect", 0) == 0; }))
+                << watcher.screen.status.text;
+            sawWaiting = true;
+            bob = Player(hosted.host.port(), 2, "Bob", hosted.host.code());
+            ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
+        }
+        if (first.owner != 0 && newTurn) {
+            // Keys of the other seat and of the host's keyboard count for
+            // nothing during a seated player's turn.
+            Player& other = first.owner == 1 ? bob : anna;
+            ASSERT_TRUE(other.until([&] { return other.screen.status.epoch >= first.epoch; }));
+            sawOtherTurn = sawOtherTurn || other.screen.status.text.find("Empire " + std::to_string(first.owner) + "'s turn") == 0;
+            other.send("Q");
+            hosted.keyboard.push("Q");
+        }
+        for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) {
+            if (first.owner == 0)
+                hosted.keyboard.push(local.taken[k].key);
+            else
+                (first.owner == 1 ? anna : bob).send(local.taken[k].key);
+        }
+    }
+    EXPECT_TRUE(sawOtherTurn);
+    EXPECT_TRUE(sawWaiting);
+    // Every key taken, the game waits for the next one.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (hosted.recordedKeys() < local.taken.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(hosted.recordedKeys(), local.taken.size());
+    std::this_thread::sleep_for(50ms);
+    // The watcher's screen is the host's.
+    EXPECT_TRUE(watcher.until([&] {
+        return watcher.screen.pixels.size() == 640u * 480 &&
+               std::equal(watcher.screen.pixels.begin(), watcher.screen.pixels.end(), hosted.keyboard.frame());
+    }));
+    hosted.keyboard.stop();
+    hosted.thread.join();
+    EXPECT_EQ(stateText(hosted.game->state, hosted.play.dir.path(), "final.scn"), local.finalState);
+
+    // The record replays the game byte for byte.
+    const std::string record = hosted.play.dir.read("game.keys");
+    const auto header = record.find("# vardan-replay --clock ");
+    ASSERT_NE(header, std::string::npos);
+    const std::string options = record.substr(header + 16, record.find(" THIS-FILE") - header - 16);
+    hosted.play.dir.write("replayed.keys", record);
+    ASSERT_EQ(hosted.play.replay(hosted.play.dir.read("replayed.keys"), options + " --final-save replayed.scn"), 0)
+        << options << hosted.play.dir.read("err.txt");
+    EXPECT_EQ(hosted.play.dir.read("replayed.scn"), local.finalState);
+}
+
+TEST(NetLoopback, ASeatWhosePlayerIsGoneCanBeHandedToTheHostsKeyboard) {
+    const auto keys = twoHumanGame();
+    const OneKeyboardRun local = playAtOneKeyboard(keys);
+    HostedGame hosted;
+    hosted.start();
+    Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
+    {
+        Player anna(hosted.host.port(), 1, "Anna", hosted.host.code());
+        ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
+    }  // and gone before her first turn
+    std::size_t k = 0;
+    bool handedOver = false;
+    while (k < local.taken.size()) {
+        const TakenKey& first = local.taken[k];
+        ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.epoch >= first.epoch; }));
+        if (first.owner == 1 && !handedOver) {
+            ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.rfind("Waiting for Anna", 0) == 0; }));
+            hosted.keyboard.push(std::string("\0C", 2));  // F9: scan code 0x43
+            ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.find("(the host)") != std::string::npos; }))
+                << watcher.screen.status.text;
+            handedOver = true;
+        }
+        // Bob's seat was never claimed: the host's keyboard plays it too.
+        for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) hosted.keyboard.push(local.taken[k].key);
+    }
+    EXPECT_TRUE(handedOver);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (hosted.recordedKeys() < local.taken.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(hosted.recordedKeys(), local.taken.size());
+    hosted.keyboard.stop();
+    hosted.thread.join();
+    EXPECT_EQ(stateText(hosted.game->state, hosted.play.dir.path(), "final.scn"), local.finalState);
+}
+
+// Bad connections are closed with their reason; the game and its players
+// go on as before.
+TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
+    net::HostOptions options;
+    options.maxConnections = 4;
+    options.maxMessagesPerSecond = 50;
+    options.helloTimeout = 300ms;
+    HostedGame hosted(options);
+    hosted.start();
+    Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
+    ASSERT_TRUE(watcher.until([&] { return watcher.screen.seat == 0 && !watcher.screen.pixels.empty(); }));
+
+    struct Case {
+        const char* what;
+        std::string first, then;
+        const char* reason;
+    } cases[] = {
+        {"a wrong code", net::helloMessage({1, "00112233445566778898", "Anna"}), "", "wrong code"},
+        {"a code cut short", net::helloMessage({1, "0011223344556677889", "Anna"}), "", "wrong code"},
+        {"a key before hello", net::keyMessage(platform::keyEventFor("a")), "", "no hello"},
+        {"an unknown message", net::helloMessage({1, "00112233445566778899", "Anna"}), "Zzz", "bad message"},
+        {"a second hello", net::helloMessage({1, "00112233445566778899", "Anna"}),
+         net::helloMessage({1, "00112233445566778899", "Anna"}), "bad message"},
+        {"a malformed key", net::helloMessage({1, "00112233445566778899", "Anna"}), std::string("K\x07", 2), "bad message"},
+        {"silence", "", "", "no hello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::Client probe("127.0.0.1", hosted.host.port(), c.first);
+        if (!c.then.empty()) probe.sendRaw(c.then);
+        net::HostMessage m;
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (probe.open() && std::chrono::steady_clock::now() < end) probe.next(m, 20ms);
+        EXPECT_FALSE(probe.open());
+        EXPECT_EQ(probe.closeReason(), c.reason);
+    }
+    {
+        // A flood of messages.
+        Player flood(hosted.host.port(), 3, "Flood", hosted.host.code());
+        for (int i = 0; i < 200; ++i) flood.send("a");
+        EXPECT_TRUE(flood.until([&] { return !flood.client->open(); }));
+        EXPECT_EQ(flood.client->closeReason(), "too many messages");
+        // An over-long message: the WebSocket layer refuses it and closes.
+        Player longer(hosted.host.port(), 3, "Long", hosted.host.code());
+        longer.client->sendRaw(std::string(net::kMaxClientMessage + 1, 'K'));
+        EXPECT_TRUE(longer.until([&] { return !longer.client->open(); }));
+    }
+    // At most four connections: the fifth is told so and closed.
+    const auto settle = std::chrono::steady_clock::now() + 5s;
+    while (hosted.host.connections() > 1 && std::chrono::steady_clock::now() < settle) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(hosted.host.connections(), 1);
+    std::vector<std::unique_ptr<Player>> crowd;
+    for (int i = 0; i < 3; ++i) crowd.push_back(std::make_unique<Player>(hosted.host.port(), 0, "Crowd", hosted.host.code()));
+    for (auto& p : crowd) ASSERT_TRUE(p->until([&] { return p->screen.seat == 0; }));
+    Player late(hosted.host.port(), 0, "Late", hosted.host.code());
+    EXPECT_TRUE(late.until([&] { return !late.client->open(); }));
+    EXPECT_EQ(late.client->closeReason(), "the game is full");
+    // Nothing reached the game and the watcher still sees it. The seats of
+    // the players closed after a good hello wait for them to come back.
+    EXPECT_TRUE(watcher.client->open());
+    EXPECT_EQ(hosted.recordedKeys(), 0u);
+    for (const auto& seat : hosted.host.seats()) EXPECT_FALSE(seat.connected) << seat.name;
+}
+
+// A player that stops reading while the screen changes again and again: the
+// host drops the frames in between for it alone (the game hands each one
+// over and goes on), and when it reads again it gets the newest screen.
+TEST(NetLoopback, ASlowPlayerGetsTheLatestScreen) {
+    namespace beast = boost::beast;
+    net::HostOptions options;
+    options.port = 0;
+    options.code = "00112233445566778899";
+    net::Host host(options);
+    boost::asio::io_context io;
+    beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io);
+    ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"), host.port()});
+    ws.handshake("127.0.0.1", "/");
+    ws.binary(true);
+    ws.read_message_max(net::kMaxHostMessage);
+    ws.write(boost::asio::buffer(net::helloMessage({0, options.code, "Slow"})));
+    while (host.connections() < 1) std::this_thread::sleep_for(1ms);
+
+    // Screens of noise, which pack badly: far more than the socket holds.
+    constexpr int kFrames = 200;
+    std::vector<std::uint8_t> frame(640 * 480);
+    std::uint32_t noise = 1;
+    net::Palette palette;
+    for (int f = 0; f < kFrames; ++f) {
+        for (auto& p : frame) p = std::uint8_t((noise = noise * 1664525u + 1013904223u) >> 28);
+        host.publishFrame(frame.data(), 640, 480, palette);
+    }
+    net::Screen screen;
+    int frames = 0;
+    beast::flat_buffer buffer;
+    while (!(screen.pixels.size() == frame.size() && std::equal(frame.begin(), frame.end(), screen.pixels.begin()))) {
+        ws.read(buffer);
+        const auto m = net::readHostMessage(beast::buffers_to_string(buffer.data()));
+        buffer.consume(buffer.size());
+        ASSERT_TRUE(m);
+        if (m->type == net::HostMessage::Type::Frame) ++frames;
+        screen.apply(*m);
+    }
+    EXPECT_LT(frames, kFrames);
+    ws.close(beast::websocket::close_code::normal);
+}
+
+}  // namespace

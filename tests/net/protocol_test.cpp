@@ -1,0 +1,144 @@
+// The messages between host and players: what is read back, and what is
+// refused as not exactly one well-formed message.
+#include "net/host_platform.h"
+#include "net/protocol.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/keyfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using net::ClientMessage;
+using net::HostMessage;
+
+TEST(NetProtocol, PlayerMessagesReadBack) {
+    const auto hello = net::readClientMessage(net::helloMessage({3, "0123456789abcdef0123", "Anna"}));
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->type, ClientMessage::Type::Hello);
+    EXPECT_EQ(hello->hello.seat, 3);
+    EXPECT_EQ(hello->hello.code, "0123456789abcdef0123");
+    EXPECT_EQ(hello->hello.name, "Anna");
+
+    platform::KeyEvent up;
+    up.scanCode = 0x48;
+    const auto key = net::readClientMessage(net::keyMessage(up));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->type, ClientMessage::Type::Key);
+    EXPECT_TRUE(key->key.pressed);
+    EXPECT_EQ(key->key.scanCode, 0x48);
+    EXPECT_EQ(key->key.character, 0);
+
+    platform::KeyEvent click;
+    click.click = true;
+    click.x = 639;
+    click.y = 250;
+    const auto c = net::readClientMessage(net::keyMessage(click));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->key.click);
+    EXPECT_EQ(c->key.x, 639);
+    EXPECT_EQ(c->key.y, 250);
+}
+
+TEST(NetProtocol, MalformedPlayerMessagesAreRefused) {
+    const std::string hello = net::helloMessage({1, "code", "Anna"});
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"unknown type", "Z"},
+        {"short key", std::string("K\x01", 2)},
+        {"key with a byte more", std::string("K\x01\x1e" "a" "x", 5)},
+        {"pressed not 0 or 1", std::string("K\x02\x1e" "a", 4)},
+        {"click off the screen", std::string("C\x80\x02\x00\x00", 5)},
+        {"hello cut short", hello.substr(0, hello.size() - 1)},
+        {"hello of another version", std::string("H\x02\x01\x04" "code\x04" "Anna", 13)},
+        {"seat 10", std::string("H\x01\x0a\x04" "code\x04" "Anna", 13)},
+        {"no name", std::string("H\x01\x01\x04" "code\x00", 9)},
+        {"name of 17", net::helloMessage({1, "code", std::string(17, 'a')})},
+        {"control character in the name", net::helloMessage({1, "code", "An\nna"})},
+        {"over-long", std::string(net::kMaxClientMessage + 1, 'K')},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(net::readClientMessage(c.bytes)) << c.what;
+}
+
+TEST(NetProtocol, HostMessagesReadBack) {
+    std::vector<std::uint8_t> frame(640 * 480, 0);
+    for (int x = 0; x < 640; ++x) frame[std::size_t(7 * 640 + x)] = std::uint8_t(x % 16);
+    frame[479 * 640 + 3] = 12;
+    const auto f = net::readHostMessage(net::frameMessage(frame.data(), 640, 480, {7, 479}));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->type, HostMessage::Type::Frame);
+    EXPECT_EQ(f->rows, (std::vector<std::uint16_t>{7, 479}));
+    ASSERT_EQ(f->pixels.size(), 2u * 640);
+    EXPECT_TRUE(std::equal(f->pixels.begin(), f->pixels.begin() + 640, frame.begin() + 7 * 640));
+    EXPECT_EQ(f->pixels[640 + 3], 12);
+    // A whole screen of text packs small: the point of sending it deflated.
+    EXPECT_LT(net::frameMessage(frame.data(), 640, 480, std::vector<std::uint16_t>(1, 0)).size(), 100u);
+
+    net::Palette p;
+    p.rgb[3 * 15] = 255;
+    const auto pal = net::readHostMessage(net::paletteMessage(p));
+    ASSERT_TRUE(pal);
+    EXPECT_TRUE(pal->palette == p);
+
+    const auto s = net::readHostMessage(net::statusMessage({2, 77, "Empire 2's turn (Bob)."}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->status.owner, 2);
+    EXPECT_EQ(s->status.epoch, 77u);
+    EXPECT_EQ(s->status.text, "Empire 2's turn (Bob).");
+
+    const auto t = net::readHostMessage(net::toneMessage(440.0, 0.125));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->frequency, 440.0);
+    EXPECT_EQ(t->seconds, 0.125);
+
+    // Rows out of order, a row past the screen, pixels that do not inflate to
+    // the rows given: refused.
+    std::string bad = net::frameMessage(frame.data(), 640, 480, {7, 479});
+    std::string swapped = bad;
+    std::swap(swapped[7], swapped[9]);
+    std::swap(swapped[8], swapped[10]);
+    EXPECT_FALSE(net::readHostMessage(swapped));
+    EXPECT_FALSE(net::readHostMessage(bad.substr(0, bad.size() - 3)));
+    EXPECT_FALSE(net::readHostMessage(net::frameMessage(frame.data(), 640, 480, {7}).substr(0, 9) + bad.substr(11)));
+}
+
+TEST(NetProtocol, CodesCompareWhole) {
+    EXPECT_TRUE(net::sameCode("a1b2", "a1b2"));
+    for (const char* other : {"", "a1b", "a1b2c", "a1b3", "A1B2"}) EXPECT_FALSE(net::sameCode("a1b2", other)) << other;
+    const std::string code = net::newJoinCode();
+    EXPECT_EQ(code.size(), 20u);  // 80 bits
+    EXPECT_EQ(code.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(code, net::newJoinCode());
+}
+
+// A key as the host's record writes it reads back through the key file as
+// the same key.
+TEST(NetProtocol, RecordedKeysReadBackAsTheSameKeys) {
+    for (const std::string& key : std::vector<std::string>{"a", "Q", "0", " ", "#", "\\", "\r", "\x1b", "\b", std::string("\0H", 2),
+                                  std::string("\0Q", 2), std::string("\0K", 2), "~"}) {
+        const platform::KeyEvent e = platform::keyEventFor(key);
+        const std::string line = net::keyFileLine(e);
+        const auto back = platform::parseKeyScript(line + "\n");
+        ASSERT_EQ(back.size(), 1u) << line;
+        EXPECT_EQ(back[0], key) << line;
+    }
+    platform::KeyEvent click;
+    click.click = true;
+    click.x = 215;
+    click.y = 250;
+    EXPECT_EQ(platform::parseKeyScript(net::keyFileLine(click) + "\n"),
+              std::vector<std::string>{platform::clickKey(215, 250)});
+    platform::KeyEvent release = platform::keyEventFor("a");
+    release.pressed = false;
+    EXPECT_EQ(net::keyFileLine(release), "");
+    platform::KeyEvent shift;
+    shift.scanCode = 0x2A;
+    EXPECT_EQ(net::keyFileLine(shift), "");
+}
+
+}  // namespace

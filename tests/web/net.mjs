@@ -1,0 +1,130 @@
+// The browser client of a network game, in Debian's Chromium driven by
+// playwright-core: a real `vardan --host` (SDL's offscreen drivers) serves
+// its page; the page, given the join code, shows the host's screen pixel for
+// pixel (the motto screen, against vardan-replay --shots of the same
+// folder) and its status line; a wrong code is closed with its reason.
+//
+//   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay
+import { chromium } from 'playwright-core';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { readPng } from './png.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const vardan = path.resolve(option('--vardan', path.join(root, 'build/release/apps/vardan')));
+const replay = path.resolve(option('--replay', path.join(root, 'build/release/apps/vardan-replay')));
+const data = path.join(root, 'data');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':'))
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome'])
+      if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
+  throw new Error('no Chromium on PATH (Debian package chromium)');
+}
+
+function playFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vardan-net-'));
+  for (const f of fs.readdirSync(data)) fs.copyFileSync(path.join(data, f), path.join(dir, f));
+  return dir;
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function canvasRgb(page) {
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+const sameRgb = (a, b) => a.width === b.width && a.height === b.height && Buffer.compare(Buffer.from(a.rgb), Buffer.from(b.rgb)) === 0;
+
+async function main() {
+  // The motto screen as the native program shows it.
+  const shots = playFolder();
+  fs.writeFileSync(path.join(shots, 'keys.txt'), 'x\n');
+  execFileSync(replay, ['--shots', 'shots', 'keys.txt'], { cwd: shots });
+  const motto = readPng(fs.readFileSync(path.join(shots, 'shots/00001.png')));
+
+  const folder = playFolder();
+  const port = await freePort();
+  const env = { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', HOME: folder,
+                XDG_CONFIG_HOME: path.join(folder, '.config'), XDG_DATA_HOME: path.join(folder, '.data') };
+  const host = spawn(vardan, ['--host', '--listen', `127.0.0.1:${port}`, '--nosound'], { cwd: folder, env });
+  let out = '';
+  host.stdout.on('data', (d) => { out += d; });
+  host.stderr.on('data', (d) => { out += d; });
+  const deadline = Date.now() + 15000;
+  while (!/join code ([0-9a-f]{20})/.test(out)) {
+    if (Date.now() > deadline || host.exitCode !== null) throw new Error('the host did not start: ' + out);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const code = out.match(/join code ([0-9a-f]{20})/)[1];
+
+  const launchArgs = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: findChromium(), args: launchArgs });
+  let failed = 0;
+  const check = async (name, fn) => {
+    try {
+      await fn();
+      console.log(`ok   ${name}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${name}: ${e.message}`);
+    }
+  };
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.log('  page error:', e.message));
+    await check('the page from the host shows the host\'s screen and status', async () => {
+      await page.goto(`http://127.0.0.1:${port}/play.html#code=${code}&name=Web`);
+      await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames || 0) >= 1, null, { timeout: 10000 });
+      let same = false;
+      for (let i = 0; i < 50 && !same; i++) {
+        same = sameRgb(await canvasRgb(page), motto);
+        if (!same) await page.waitForTimeout(100);
+      }
+      if (!same) throw new Error('the canvas is not the host\'s motto screen');
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith("The host's keys play."), null, { timeout: 5000 });
+      const connection = await page.textContent('#connection');
+      if (!connection.includes('watching')) throw new Error('connection says: ' + connection);
+    });
+    await check('a wrong code is closed with its reason', async () => {
+      const other = await browser.newPage();
+      await other.goto(`http://127.0.0.1:${port}/play.html#code=0000&name=Web`);
+      await other.waitForFunction(() => document.getElementById('connection').textContent === 'closed by the host: wrong code', null, { timeout: 5000 });
+      await other.close();
+    });
+    await check('the host serves its page and nothing else', async () => {
+      const r = await page.request.get(`http://127.0.0.1:${port}/../../etc/passwd`);
+      if (r.status() !== 404) throw new Error('status ' + r.status());
+      const js = await page.request.get(`http://127.0.0.1:${port}/js/keys.js`);
+      if (js.status() !== 200 || !(await js.text()).includes('VardanKeys')) throw new Error('no keys.js');
+    });
+  } finally {
+    await browser.close();
+    host.kill();
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+  console.log(failed ? `${failed} failed` : 'all passed');
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
