@@ -30,6 +30,11 @@ export function parseKeys(text) {
       const m = /^(\d+)[ \t]+(.*)$/.exec(trim(line.slice(6)));
       if (!m) throw new Error('bad repeat: ' + line);
       for (let i = 0; i < +m[1]; i++) keys.push(unescape(trim(m[2])));
+    } else if (line.startsWith('click') && blank(line[5] || '')) {
+      // As clickKey(x, y): two NULs, then "x,y".
+      const m = /^(\d+)[ \t]+(\d+)$/.exec(trim(line.slice(5)));
+      if (!m) throw new Error('bad click: ' + line);
+      keys.push(`\0\0${+m[1]},${+m[2]}`);
     } else if (line.startsWith('type') && blank(line[4] || '')) {
       for (const c of unescape(trim(line.slice(5)))) keys.push(c);
     } else {

@@ -111,10 +111,27 @@ function firstDifference(a, b) {
   return null;
 }
 
-// Types every key, starts the program and compares the canvas with each
-// native shot just before its key is taken. `onKey(n, page)` runs at key n.
+// A left click on the frame's pixel x, y. Before the program starts the
+// canvas has no size yet: it is given the game's 640 x 480 to aim at.
+async function clickPixel(page, x, y) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    if (!c.width) { c.width = 640; c.height = 480; }
+    const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, sx: b.width / c.width, sy: b.height / c.height };
+  });
+  await page.mouse.click(r.left + (x + 0.5) * r.sx, r.top + (y + 0.5) * r.sy);
+}
+
+// Types every key (and makes every click), starts the program and compares
+// the canvas with each native shot just before its key is taken.
+// `onKey(n, page)` runs at key n.
 async function playAndCompare(page, keys, shots, onKey) {
-  for (const k of keys) await page.keyboard.press(browserKey(k));
+  for (const k of keys) {
+    const click = /^\0\0(\d+),(\d+)$/.exec(k);
+    if (click) await clickPixel(page, +click[1], +click[2]);
+    else await page.keyboard.press(browserKey(k));
+  }
   await page.evaluate(() => window.vardanTest.start());
   for (let n = 1; n <= shots.length; n++) {
     await page.waitForFunction((n) => window.vardanTest.at === n && window.vardanTest.release, n, { timeout: 60000 });
@@ -144,6 +161,22 @@ for (const keyFile of ['docs/images/game.keys', 'docs/images/ai_combat.keys']) {
     }
   });
 }
+
+test('clicks on the map move the cursor as on the desktop', async () => {
+  // Two cells of the map and one click beside it, then a fort where the
+  // cursor stands: every screen as native.
+  const text = '\\s\nt\n\\r\n0\nclick 215 250\nclick 355 185\nclick 10 10\nf\nx\n';
+  const native = nativeRun(text);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1100 } });
+  try {
+    const page = await openGame(context);
+    await playAndCompare(page, parseKeys(text), native.shots);
+    if (native.shots.length !== 9) throw new Error(`the native run made ${native.shots.length} shots, not 9`);
+  } finally {
+    await context.close();
+    fs.rmSync(native.dir, { recursive: true, force: true });
+  }
+});
 
 test('save survives a reload, byte for byte the native save', async () => {
   // The game of game.keys, saved with "g"; the key after it is asked for

@@ -25,7 +25,9 @@ EM_JS(void, web_draw, (const void* rgba, int w, int first, int rows),
       { Module.vardanHost.draw(rgba, w, first, rows); });
 // A key event packed as (counts << 24) | (pressed << 16) | (scan << 8) | character,
 // or -1 when none is queued. `counts`: a press that types something or is a
-// key of its own (no modifier): what a key file's line is.
+// key of its own (no modifier): what a key file's line is. A left click on
+// the picture (the game page only) comes as (1 << 30) | (1 << 24) | (x << 10) | y,
+// x and y the frame's pixel.
 EM_JS(int, web_take_key, (), { return Module.vardanHost.takeKey(); });
 EM_ASYNC_JS(void, web_wait_key, (int ms), { await Module.vardanHost.waitKey(ms); });
 EM_ASYNC_JS(void, web_pause, (int ms), { await Module.vardanHost.pause(ms); });
@@ -241,9 +243,16 @@ private:
     bool takeKey(KeyEvent& event) {
         const int packed = web_take_key();
         if (packed < 0) return false;
-        event.pressed = (packed >> 16 & 1) != 0;
-        event.scanCode = std::uint8_t(packed >> 8);
-        event.character = std::uint8_t(packed);
+        event = KeyEvent{};
+        if ((packed >> 30 & 1) != 0) {
+            event.click = true;
+            event.x = packed >> 10 & 1023;
+            event.y = packed & 1023;
+        } else {
+            event.pressed = (packed >> 16 & 1) != 0;
+            event.scanCode = std::uint8_t(packed >> 8);
+            event.character = std::uint8_t(packed);
+        }
         if (testMode_ && (packed >> 24 & 1) != 0) {
             // As vardan-replay --shots: the screen as it stands just before
             // the key is taken.

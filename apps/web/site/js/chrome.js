@@ -102,7 +102,10 @@
       if (typing(event) || event.code === 'F12') return;
       host.keyUp(event);
     });
-    canvas.addEventListener('pointerdown', () => host.speaker.unlock());
+    canvas.addEventListener('pointerdown', (event) => {
+      host.speaker.unlock();
+      if (options.clicks && event.button === 0) host.click(event);
+    });
 
     const button = (id, action) => {
       const b = $(id);

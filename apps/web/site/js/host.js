@@ -87,6 +87,17 @@
         if (k) queue(true, k.scan, k.character, k.counts);
         return k !== null;
       },
+      // A left click on the picture, as the frame's pixel (the map answers
+      // to clicks on the desktop too).
+      click(event) {
+        const r = canvas.getBoundingClientRect();
+        if (!canvas.width || !(r.width > 0) || !(r.height > 0)) return;
+        const x = Math.floor((event.clientX - r.left) * canvas.width / r.width);
+        const y = Math.floor((event.clientY - r.top) * canvas.height / r.height);
+        if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height || x > 1023 || y > 1023) return;
+        keys.push((1 << 30) | (1 << 24) | (x << 10) | y);
+        wake();
+      },
       keyUp(event) {
         const k = VardanKeys.release(event);
         if (k) queue(false, k.scan, 0, false);
