@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,10 +41,18 @@ struct Crowd {
     net::Host host;
     std::vector<std::unique_ptr<net::Client>> players;
     explicit Crowd(net::HostOptions o) : host(o) {
-        for (int i = 0; i < kSeats + kWatchers; ++i)
-            players.push_back(std::make_unique<net::Client>(
-                "127.0.0.1", host.port(), net::Hello{i < kSeats ? i + 1 : 0, host.code(), "p" + std::to_string(i)}));
-        while (host.connections() < kSeats + kWatchers) std::this_thread::sleep_for(1ms);
+        for (int i = 0; i < kSeats + kWatchers; ++i) {
+            std::string name = "p";
+            name += std::to_string(i);
+            players.push_back(std::make_unique<net::Client>("127.0.0.1", host.port(),
+                                                            net::Hello{i < kSeats ? i + 1 : 0, host.code(), name}));
+        }
+        // Every player is on loopback: ten seconds is far more than joining takes.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (host.connections() < kSeats + kWatchers) {
+            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("net bench: players did not join");
+            std::this_thread::sleep_for(1ms);
+        }
     }
     static net::HostOptions options() {
         net::HostOptions o;
