@@ -100,7 +100,9 @@ CycleStep startTurn(Game& game) {
     setInfoLevels(s);
 
     const int current = s.currentEmpire;
-    if (s.emp(current).controller != "human") {
+    const bool human = s.emp(current).controller == "human";
+    bool handedOver = false;
+    if (!human) {
         con.setInputOwner(0);
         playComputerTurn(game, recountedFor);
     } else {
@@ -108,21 +110,35 @@ CycleStep startTurn(Game& game) {
         // this empire's player's.
         con.setInputOwner(current);
         con.beep();
-        if (s.humanPlayers > 1) {
-            // Several players share the keyboard: say whose turn it is.
-            con.clearScreen();
-            con.setColour(s.empireColour[static_cast<std::size_t>(current)]);
-            con.locate(3 * current, 6 * current);
-            con.printText(s.emp(current).name + "'s turn!", End::NextLine);
-            con.beep();
-            con.waitKey();
-            con.clearScreen();
+        // A network host may give this empire to the computer while its
+        // player is gone: the turn then ends where it stood, as "E" ends it.
+        MapExit exit = MapExit::EndTurn;
+        con.catchHandOver(true);
+        // The empire stays human through this turn's resolution (its waits
+        // are the host's keys then); the computer plays it from its next turn.
+        try {
+            if (s.humanPlayers > 1) {
+                // Several players share the keyboard: say whose turn it is.
+                con.clearScreen();
+                con.setColour(s.empireColour[static_cast<std::size_t>(current)]);
+                con.locate(3 * current, 6 * current);
+                con.printText(s.emp(current).name + "'s turn!", End::NextLine);
+                con.beep();
+                con.waitKey();
+                con.clearScreen();
+            }
+            recountAggregates(s);
+            writeAutosave(game);
+            exit = runMapScreen(game);
+        } catch (const Console::HandOver&) {
+            handedOver = true;
         }
-        recountAggregates(s);
-        writeAutosave(game);
-        if (runMapScreen(game) == MapExit::Quit) return CycleStep::ClosingQuestion;
+        con.catchHandOver(false);
+        if (exit == MapExit::Quit) return CycleStep::ClosingQuestion;
     }
     resolveTurn(game);
+    // Also a hand-over at one of the resolution's waits.
+    if (human && (con.takeHandOver() || handedOver)) s.emp(current).controller = "default.ai";
     endTurn(game);
     return CycleStep::NextTurn;
 }
