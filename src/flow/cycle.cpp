@@ -30,6 +30,16 @@ void countEmpires(GameState& s) {
     }
 }
 
+// A hand-over ends a human turn's commands only while they are open, also
+// when something else leaves them (a fatal error, the window closed).
+struct HandOverCaught {
+    Console& con;
+    explicit HandOverCaught(Console& c) : con(c) { con.catchHandOver(true); }
+    ~HandOverCaught() { con.catchHandOver(false); }
+    HandOverCaught(const HandOverCaught&) = delete;
+    HandOverCaught& operator=(const HandOverCaught&) = delete;
+};
+
 }  // namespace
 
 void runProgram(Game& game) {
@@ -112,11 +122,11 @@ CycleStep startTurn(Game& game) {
         con.beep();
         // A network host may give this empire to the computer while its
         // player is gone: the turn then ends where it stood, as "E" ends it.
-        MapExit exit = MapExit::EndTurn;
-        con.catchHandOver(true);
         // The empire stays human through this turn's resolution (its waits
         // are the host's keys then); the computer plays it from its next turn.
+        MapExit exit = MapExit::EndTurn;
         try {
+            const HandOverCaught caught(con);
             if (s.humanPlayers > 1) {
                 // Several players share the keyboard: say whose turn it is.
                 con.clearScreen();
@@ -133,7 +143,6 @@ CycleStep startTurn(Game& game) {
         } catch (const Console::HandOver&) {
             handedOver = true;
         }
-        con.catchHandOver(false);
         if (exit == MapExit::Quit) return CycleStep::ClosingQuestion;
     }
     resolveTurn(game);
