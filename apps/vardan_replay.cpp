@@ -46,7 +46,8 @@ const char* const kHelp =
     "Key files: one key per line; \\r Enter, \\e Escape, \\b Backspace, \\s blank,\n"
     "\\xHH any byte (\\x00H Up, \\x00P Down, \\x00K Left, \\x00M Right);\n"
     "'repeat N KEY'; 'type TEXT'; 'click X Y' (a mouse click on the screen's\n"
-    "pixel X, Y); '#' comments.\n";
+    "pixel X, Y); 'handover' (a network host gave the playing empire to the\n"
+    "computer); '#' comments.\n";
 
 int usage(const std::string& why) { return desktop::usageError("vardan-replay", why); }
 

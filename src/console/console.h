@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Console {
 public:
@@ -93,6 +94,18 @@ public:
     // Enter ends; returns the line without its end.
     std::string inputLine(std::string_view prompt);
 
+    // The network host's hand-over of the playing empire to the computer
+    // (platform::KeyEvent::handOver). While a human turn's commands are open
+    // (catchHandOver(true)) every key read above throws HandOver at it, so
+    // the turn ends wherever it stood; at any other wait it is taken as a key
+    // that matches nothing and remembered for takeHandOver().
+    struct HandOver {};
+    void catchHandOver(bool on) {
+        handOverThrows_ = on;
+        if (on) handOverAsked_ = false;
+    }
+    bool takeHandOver() { return std::exchange(handOverAsked_, false); }
+
     // --- What was drawn ------------------------------------------------------------
     // Every drawing operation counts (text, lines, boxes, points, rows, a
     // cleared screen). A screen that redraws only what changed since its
@@ -140,6 +153,7 @@ private:
     void scrollUp();
     void nextZone();
     std::string waitKeyString();
+    bool handOver(const platform::KeyEvent& ev);
     void playNote(int noteIndex, int length, int dots);
     void playPause(int length, int dots);
     platform::Platform& platform_;
@@ -151,6 +165,8 @@ private:
     int idlePolls_ = 0;                 // empty readKey() calls with nothing drawn between
     std::uint64_t drawings_ = 0;        // drawing operations so far
     bool wholeRedraws_ = false;
+    bool handOverThrows_ = false;
+    bool handOverAsked_ = false;
     // Music state, kept from one tune to the next as the notation intends.
     int tempo_ = 120;
     int octave_ = 4;

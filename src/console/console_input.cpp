@@ -25,7 +25,11 @@ bool isModifierScan(std::uint8_t scan) {
     }
 }
 
+// Two NULs: an extended key of no scan code, which no screen asks for.
+const std::string kHandOverString(2, '\0');
+
 std::string keyString(const platform::KeyEvent& ev) {
+    if (ev.handOver) return kHandOverString;
     if (!ev.pressed || ev.click) return {};
     if (ev.character != 0) return std::string(1, static_cast<char>(ev.character));
     if (isModifierScan(ev.scanCode)) return {};
@@ -36,9 +40,20 @@ std::string keyString(const platform::KeyEvent& ev) {
 
 // --- Keys ----------------------------------------------------------------------
 
+bool Console::handOver(const platform::KeyEvent& ev) {
+    if (!ev.handOver) return false;
+    if (handOverThrows_) {
+        handOverThrows_ = false;
+        throw HandOver{};
+    }
+    handOverAsked_ = true;
+    return true;
+}
+
 Console::Input Console::readInput() {
     platform::KeyEvent ev;
     while (platform_.pollKey(ev)) {
+        if (handOver(ev)) return {kHandOverString, false, 0, 0};
         if (ev.click) {
             idlePolls_ = 0;
             return {{}, true, ev.x, ev.y};
@@ -62,7 +77,9 @@ std::string Console::waitKeyString() {
     // Sleeps on the event queue instead of spinning on readKey().
     idlePolls_ = 0;
     for (;;) {
-        std::string s = keyString(platform_.waitKey());
+        const platform::KeyEvent ev = platform_.waitKey();
+        handOver(ev);
+        std::string s = keyString(ev);
         if (!s.empty()) return s;
     }
 }
@@ -75,6 +92,7 @@ Console::Input Console::awaitInput() {
     idlePolls_ = 0;
     for (;;) {
         const platform::KeyEvent ev = platform_.waitKey();
+        handOver(ev);
         if (ev.click) return {{}, true, ev.x, ev.y};
         std::string s = keyString(ev);
         if (!s.empty()) return {s, false, 0, 0};

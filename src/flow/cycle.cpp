@@ -30,6 +30,16 @@ void countEmpires(GameState& s) {
     }
 }
 
+// A hand-over ends a human turn's commands only while they are open, also
+// when something else leaves them (a fatal error, the window closed).
+struct HandOverCaught {
+    Console& con;
+    explicit HandOverCaught(Console& c) : con(c) { con.catchHandOver(true); }
+    ~HandOverCaught() { con.catchHandOver(false); }
+    HandOverCaught(const HandOverCaught&) = delete;
+    HandOverCaught& operator=(const HandOverCaught&) = delete;
+};
+
 }  // namespace
 
 void runProgram(Game& game) {
@@ -100,7 +110,9 @@ CycleStep startTurn(Game& game) {
     setInfoLevels(s);
 
     const int current = s.currentEmpire;
-    if (s.emp(current).controller != "human") {
+    const bool human = s.emp(current).controller == "human";
+    bool handedOver = false;
+    if (!human) {
         con.setInputOwner(0);
         playComputerTurn(game, recountedFor);
     } else {
@@ -108,21 +120,34 @@ CycleStep startTurn(Game& game) {
         // this empire's player's.
         con.setInputOwner(current);
         con.beep();
-        if (s.humanPlayers > 1) {
-            // Several players share the keyboard: say whose turn it is.
-            con.clearScreen();
-            con.setColour(s.empireColour[static_cast<std::size_t>(current)]);
-            con.locate(3 * current, 6 * current);
-            con.printText(s.emp(current).name + "'s turn!", End::NextLine);
-            con.beep();
-            con.waitKey();
-            con.clearScreen();
+        // A network host may give this empire to the computer while its
+        // player is gone: the turn then ends where it stood, as "E" ends it.
+        // The empire stays human through this turn's resolution (its waits
+        // are the host's keys then); the computer plays it from its next turn.
+        MapExit exit = MapExit::EndTurn;
+        try {
+            const HandOverCaught caught(con);
+            if (s.humanPlayers > 1) {
+                // Several players share the keyboard: say whose turn it is.
+                con.clearScreen();
+                con.setColour(s.empireColour[static_cast<std::size_t>(current)]);
+                con.locate(3 * current, 6 * current);
+                con.printText(s.emp(current).name + "'s turn!", End::NextLine);
+                con.beep();
+                con.waitKey();
+                con.clearScreen();
+            }
+            recountAggregates(s);
+            writeAutosave(game);
+            exit = runMapScreen(game);
+        } catch (const Console::HandOver&) {
+            handedOver = true;
         }
-        recountAggregates(s);
-        writeAutosave(game);
-        if (runMapScreen(game) == MapExit::Quit) return CycleStep::ClosingQuestion;
+        if (exit == MapExit::Quit) return CycleStep::ClosingQuestion;
     }
     resolveTurn(game);
+    // Also a hand-over at one of the resolution's waits.
+    if (human && (con.takeHandOver() || handedOver)) s.emp(current).controller = "default.ai";
     endTurn(game);
     return CycleStep::NextTurn;
 }

@@ -10,6 +10,7 @@
 namespace net {
 
 std::string keyFileLine(const platform::KeyEvent& e) {
+    if (e.handOver) return "handover";
     if (e.click) return "click " + std::to_string(e.x) + " " + std::to_string(e.y);
     if (!e.pressed) return {};
     auto escaped = [](unsigned char c) {
@@ -135,7 +136,7 @@ void HostPlatform::updateStatus() {
     if (!table.empty()) text.append(" Seats:").append(table);
     if (text == statusText_) return;
     if (owner_ > 0 && text.rfind("Waiting", 0) == 0 && statusText_.rfind("Waiting", 0) != 0)
-        std::fprintf(stderr, "vardan: %s (F9 hands the seat to this keyboard)\n", text.c_str());
+        std::fprintf(stderr, "vardan: %s (F9 gives the empire to the computer)\n", text.c_str());
     statusText_ = text;
     host_.publishStatus({owner_, epoch_, text});
 }
@@ -149,9 +150,13 @@ bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds 
     while (inner_.pollKey(e)) {
         if (seatTaken && e.pressed && !e.click && e.character == 0 && e.scanCode == kHandOverScanCode &&
             !seats[std::size_t(owner_)].connected) {
+            // The seat is freed (the host's keyboard answers the rest of the
+            // turn's waits) and the game gives the empire to the computer.
             host_.releaseSeat(owner_);
             updateStatus();
-            return false;
+            event = platform::KeyEvent{};
+            event.handOver = true;
+            return true;
         }
         // The host's keyboard plays the start-up, the closing question, the
         // spectator mode and the empires nobody sat down at.

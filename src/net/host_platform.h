@@ -25,7 +25,9 @@ namespace net {
 class HostPlatform : public platform::Platform {
 public:
     // F9 on the host's keyboard, while the game waits for a seat's player who
-    // has gone: the seat is freed, and the host's keyboard plays it.
+    // has gone: the seat is freed and the game takes a hand-over
+    // (KeyEvent::handOver, "handover" in the record): the computer plays
+    // that empire from then on.
     static constexpr std::uint8_t kHandOverScanCode = 0x43;
 
     // `record` is the key file to write (created; an existing file is never

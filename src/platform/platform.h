@@ -36,6 +36,9 @@ struct KeyEvent {
     bool click = false;
     int x = 0;
     int y = 0;
+    // Not a key of any keyboard: the host of a network game gives the empire
+    // of a player who has gone to the computer (the game decides what it does).
+    bool handOver = false;
 };
 
 struct Date {

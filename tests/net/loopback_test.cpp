@@ -20,6 +20,7 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -274,9 +275,26 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     EXPECT_EQ(hosted.play.dir.read("replayed.scn"), local.finalState);
 }
 
-TEST(NetLoopback, ASeatWhosePlayerIsGoneCanBeHandedToTheHostsKeyboard) {
-    const auto keys = twoHumanGame();
-    const OneKeyboardRun local = playAtOneKeyboard(keys);
+// Anna's keys at her first turn: the host gives her empire to the computer
+// at its announcement, her report is answered, and Bob plays on alone.
+std::vector<std::string> handedOverGame() {
+    std::string script = testsupport::kOpeningKeys + "\\r\n2\n0\nhandover\nrepeat 30 \\s\n";
+    for (int turn = 0; turn < 4; ++turn) script += "E\nrepeat 30 \\s\n";
+    return platform::parseKeyScript(script);
+}
+
+TEST(NetLoopback, ASeatWhosePlayerIsGoneCanBeGivenToTheComputer) {
+    const OneKeyboardRun local = playAtOneKeyboard(handedOverGame());
+    {
+        // At one keyboard the hand-over is taken at Anna's turn, and the
+        // computer plays her empire from then on.
+        const auto first = std::find_if(local.taken.begin(), local.taken.end(),
+                                        [](const TakenKey& t) { return t.key == platform::handOverKey(); });
+        ASSERT_NE(first, local.taken.end());
+        EXPECT_EQ(first->owner, 1);
+        EXPECT_EQ(std::count_if(local.taken.begin(), local.taken.end(), [](const TakenKey& t) { return t.owner == 1; }),
+                  std::count_if(first, local.taken.end(), [&](const TakenKey& t) { return t.epoch == first->epoch; }));
+    }
     HostedGame hosted;
     hosted.start();
     Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
@@ -289,14 +307,14 @@ TEST(NetLoopback, ASeatWhosePlayerIsGoneCanBeHandedToTheHostsKeyboard) {
     while (k < local.taken.size()) {
         const TakenKey& first = local.taken[k];
         ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.epoch >= first.epoch; }));
-        if (first.owner == 1 && !handedOver) {
+        if (first.key == platform::handOverKey()) {
             ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.rfind("Waiting for Anna", 0) == 0; }));
             hosted.keyboard.push(std::string("\0C", 2));  // F9: scan code 0x43
             ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.find("(the host)") != std::string::npos; }))
                 << watcher.screen.status.text;
             handedOver = true;
+            ++k;  // the host's F9 is that key
         }
-        // Bob's seat was never claimed: the host's keyboard plays it too.
         for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) hosted.keyboard.push(local.taken[k].key);
     }
     EXPECT_TRUE(handedOver);
@@ -306,7 +324,18 @@ TEST(NetLoopback, ASeatWhosePlayerIsGoneCanBeHandedToTheHostsKeyboard) {
     ASSERT_EQ(hosted.recordedKeys(), local.taken.size());
     hosted.keyboard.stop();
     hosted.thread.join();
+    EXPECT_EQ(hosted.game->state.emp(1).controller, "default.ai");
     EXPECT_EQ(stateText(hosted.game->state, hosted.play.dir.path(), "final.scn"), local.finalState);
+
+    // The record holds the hand-over as its own line and replays the game.
+    const std::string record = hosted.play.dir.read("game.keys");
+    EXPECT_NE(record.find("\nhandover\n"), std::string::npos);
+    const std::size_t header = record.find("vardan-replay ");
+    ASSERT_NE(header, std::string::npos);
+    const std::string options = record.substr(header + 14, record.find(" THIS-FILE") - header - 14);
+    ASSERT_EQ(hosted.play.replay(record, options + " --final-save replayed.scn"), 0)
+        << options << hosted.play.dir.read("err.txt");
+    EXPECT_EQ(hosted.play.dir.read("replayed.scn"), local.finalState);
 }
 
 // Bad connections are closed with their reason; the game and its players

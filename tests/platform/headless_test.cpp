@@ -1,4 +1,5 @@
 #include "platform/headless/headless.h"
+#include "platform/headless/keyfile.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,13 @@ TEST(KeyEventFor, GivesScanCodeAndCharacter) {
         EXPECT_EQ(e.scanCode, c.scan);
         EXPECT_EQ(e.character, c.character);
     }
-    for (const std::string& bad : {std::string(), std::string("ab"), S("\0", 1), S("\0HH", 3)})
+    for (const std::string& bad : {std::string(), std::string("ab"), S("\0", 1), S("\0HH", 3),
+                                   platform::handOverKey() + "s"})
         EXPECT_THROW(keyEventFor(bad), std::invalid_argument);
+    const KeyEvent handOver = keyEventFor(platform::handOverKey());
+    EXPECT_TRUE(handOver.handOver);
+    EXPECT_FALSE(handOver.click);
+    EXPECT_FALSE(keyEventFor(platform::clickKey(3, 4)).handOver);
 }
 
 TEST(Headless, HandsOutTheScriptInOrderThenStops) {

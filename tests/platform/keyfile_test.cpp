@@ -40,6 +40,7 @@ TEST(KeyScript, ParsesEveryForm) {
         {"directive words as keys need a blank", "r\nt\n", {"r", "t"}},
         {"hash key by escape", "\\x23\n", {"#"}},
         {"no final line end", "x", {"x"}},
+        {"a hand-over among keys", "a\n  handover\t\r\nb\n", {"a", platform::handOverKey(), "b"}},
         {"empty script", "", {}},
     };
     for (const auto& c : cases) {
@@ -71,6 +72,10 @@ TEST(KeyScript, BadLinesNameTheirLine) {
         {"repeat 99999999999999999999 a\n", "line 1:", "too large"},
         {"type \\x00H\n", "line 1:", "cannot type NUL"},
         {"repeat\n", "line 1:", "more than one key"},
+        // Only the whole word: no count, no argument, no other spelling.
+        {"handover 1\n", "line 1:", "more than one key"},
+        {"handovers\n", "line 1:", "more than one key"},
+        {"Handover\n", "line 1:", "more than one key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -121,3 +121,36 @@ TEST(Replay, QuitThenTheClosingQuestion) {
         EXPECT_EQ(play.dir.read("final.scn"), play.shipped("duel.scn"));
     }
 }
+
+// The network host's hand-over at one keyboard: the turn ends as "E" ends it,
+// and with no human left the computer plays on; the same file, the same game.
+TEST(Replay, AHandOverGivesTheEmpireToTheComputer) {
+    PlayFolder play;
+    const std::string opening = kOpening + "\\r\n0\n";
+    ASSERT_EQ(play.replay(opening + "E\nrepeat 20 \\s\n", "--clock 3600 --final-save ended.scn"), 0)
+        << play.dir.read("err.txt");
+    EXPECT_NE(play.dir.read("ended.scn").find("\r\nAldmark\r\nhuman\r\n"), std::string::npos);
+    for (const char* name : {"first.scn", "second.scn"}) {
+        ASSERT_EQ(play.replay(opening + "handover\nrepeat 20 \\s\n", std::string("--clock 3600 --final-save ") + name), 0)
+            << play.dir.read("err.txt");
+        const std::string saved = play.dir.read(name);
+        EXPECT_NE(saved.find("\r\nAldmark\r\ndefault.ai\r\n"), std::string::npos) << name;
+        EXPECT_EQ(saved.find("\r\nhuman\r\n"), std::string::npos) << name;
+    }
+    EXPECT_EQ(play.dir.read("first.scn"), play.dir.read("second.scn"));
+    // Past its first turn: the computer played on from there.
+    EXPECT_NE(play.dir.read("first.scn"), play.dir.read("ended.scn"));
+
+    // Wherever in the turn it comes (inside a screen's prompt, at the
+    // resolution's reports) the empire goes to the computer.
+    for (const char* keys : {"t\nhandover\n", "t\n1\nhandover\n", "E\nhandover\n"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_EQ(play.replay(opening + keys + "repeat 20 \\s\n", "--clock 3600 --final-save other.scn"), 0)
+            << play.dir.read("err.txt");
+        EXPECT_NE(play.dir.read("other.scn").find("\r\nAldmark\r\ndefault.ai\r\n"), std::string::npos);
+    }
+    // At a wait outside a human turn it is a key like any other.
+    ASSERT_EQ(play.replay("\\s\nhandover\n\\r\n0\nE\nrepeat 20 \\s\n", "--clock 3600 --final-save startup.scn"), 0)
+        << play.dir.read("err.txt");
+    EXPECT_EQ(play.dir.read("startup.scn"), play.dir.read("ended.scn"));
+}

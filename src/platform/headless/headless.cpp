@@ -1,5 +1,5 @@
 #include "platform/headless/headless.h"
-
+#include "platform/headless/keyfile.h"
 #include "platform/keys.h"
 #include "platform/square_wave.h"
 
@@ -46,6 +46,10 @@ KeyEvent keyEventFor(const std::string& key) {
         e.click = true;
         e.x = x;
         e.y = y;
+        return e;
+    }
+    if (key == handOverKey()) {
+        e.handOver = true;
         return e;
     }
     if (key.size() == 2 && key[0] == '\0') {

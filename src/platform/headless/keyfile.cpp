@@ -107,6 +107,11 @@ void parseLine(const std::string& line, std::vector<std::string>& keys, std::siz
         keys.push_back(clickKey(int(x), int(y)));
         return;
     }
+    if (line == "handover") {
+        needRoom(keys, 1, maxKeys);
+        keys.push_back(handOverKey());
+        return;
+    }
     if (line.rfind("type", 0) == 0 && line.size() > 4 && isBlank(line[4])) {
         std::string text = unescape(trim(line.substr(5)));
         needRoom(keys, text.size(), maxKeys);
@@ -123,6 +128,8 @@ void parseLine(const std::string& line, std::vector<std::string>& keys, std::siz
 }  // namespace
 
 std::string clickKey(int x, int y) { return std::string(2, '\0') + std::to_string(x) + "," + std::to_string(y); }
+
+std::string handOverKey() { return std::string(2, '\0') + "handover"; }
 
 std::vector<std::string> parseKeyScript(const std::string& text, std::size_t maxKeys) {
     std::vector<std::string> keys;

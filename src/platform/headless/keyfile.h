@@ -8,13 +8,15 @@
 //   repeat 12 \x00P       the key twelve times
 //   type Kingdom of Ur    one key per character of the text
 //   click 215 250         a left click on the frame's pixel x 215, y 250
+//   handover              the network host gives the playing empire to the
+//                         computer (F9 while its player was gone)
 //
 // Blanks and tabs around a line are not part of it (write a blank key as \s
 // and a "#" key as \x23; the blanks inside a `type` text are kept), and a
 // carriage return at the end of a line is dropped, so files edited on any
 // system read the same.
 // Each key comes out as the string Console::readKey() returns for it; a
-// click as clickKey(x, y).
+// click as clickKey(x, y), a hand-over as handOverKey().
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,8 @@ namespace platform {
 
 // The string that stands for a click in a script: two NULs, then "x,y".
 std::string clickKey(int x, int y);
+// The string that stands for a hand-over: two NULs, then "handover".
+std::string handOverKey();
 
 // Far above any real script (a long monkey run is some 100 000 keys): a key
 // file past 64 MB, or one whose lines expand to more than ten million keys
