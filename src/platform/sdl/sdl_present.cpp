@@ -110,7 +110,13 @@ SDL_Surface* SdlPlatform::windowSurface() {
 // picture's place (nearest pixel), and shows them; `all`: the whole
 // window, black around the picture.
 void SdlPlatform::drawSurface(int first, int last, bool all) {
-    if (x11_ && drawX11(first, last, all)) return;
+    if (x11_) {
+        if (drawX11(first, last, all)) return;
+        // No X11 image after all: from now on all of it into SDL's.
+        first = 0;
+        last = height_ - 1;
+        all = true;
+    }
     SDL_Surface* surface = windowSurface();
     if (!surface) return;
     const PictureRect r = pictureRect(surface->w, surface->h, width_, height_);
