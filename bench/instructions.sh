@@ -21,7 +21,7 @@ replay="$root/build/apps/vardan-replay"
 [ -x "$replay" ] || { echo "instructions: build vardan-replay first ($replay)" >&2; exit 2; }
 command -v valgrind >/dev/null || { echo "instructions: valgrind is missing (apt-get install valgrind)" >&2; exit 2; }
 
-turns=$(RUNS=1 "$root/bench/game_speed.sh" "$rounds" "$clock" | sed -n 's/.* rounds, \([0-9]*\) empire-turns.*/\1/p')
+turns=$(RUNS=1 MIN_TURNS=0 "$root/bench/game_speed.sh" "$rounds" "$clock" | sed -n 's/.* rounds, \([0-9]*\) empire-turns.*/\1/p')
 [ -n "$turns" ] || { echo "instructions: could not count the empire-turns" >&2; exit 2; }
 
 scratch="$(mktemp -d)"

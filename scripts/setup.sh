@@ -25,6 +25,7 @@ done
 packages=(
   build-essential cmake pkg-config   # compiler and build
   libsdl2-dev                        # window, keyboard, audio of vardan and the demos
+  libx11-dev libxext-dev             # the picture on X servers without a GPU (libsdl2-dev brings them too)
   libpng-dev                         # PNG screenshots (F12, vardan-replay --shots)
   unifont                            # the 8 x 16 font, converted into a table at build time
   libboost-dev                       # network play: Boost.Beast WebSocket over Asio (header-only)

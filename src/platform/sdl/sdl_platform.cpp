@@ -91,6 +91,7 @@ SdlPlatform::~SdlPlatform() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_ && resized_) settingsChanged(WindowSettings::Change::Size);
+    x11_.reset();  // before the window and the display it lives on
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }

@@ -37,6 +37,12 @@ private:
     int saved_ = -1;
 };
 
+// The X11 window's own shared-memory image (sdl_x11.cpp).
+struct X11Image;
+struct X11ImageDelete {
+    void operator()(X11Image* x) const;
+};
+
 class SdlPlatform final : public Platform {
 public:
     SdlPlatform(const std::string& title, SdlOptions options);
@@ -97,6 +103,10 @@ private:
     SDL_Surface* windowSurface();
     void drawSurface(int first, int last, bool all);
 
+    // sdl_x11.cpp
+    void openX11();
+    bool drawX11(int first, int last, bool all);
+
     // sdl_input.cpp
     void click(int windowX, int windowY);
     void wait(double seconds);
@@ -126,6 +136,7 @@ private:
     std::vector<std::uint32_t> argb_;   // its colours
     std::vector<int> columns_;          // window surface: source column of each picture column
     int columnsFor_ = 0;
+    std::unique_ptr<X11Image, X11ImageDelete> x11_;  // rows copied by the X server, when it can
     bool fullUpload_ = true;            // palette or texture changed: all rows
     std::array<std::array<std::uint8_t, 3>, 256> palette_{};
     std::array<std::uint32_t, 256> lookup_{};  // ARGB of each entry as the window shows it

@@ -2,6 +2,7 @@
 // on the screen, through a renderer's texture or the window's own image.
 #include "platform/sdl/sdl_platform_impl.h"
 #include "platform/frame_convert.h"
+#include "platform/sdl/sdl_expand_row.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,33 +106,17 @@ SDL_Surface* SdlPlatform::windowSurface() {
     return surface;
 }
 
-namespace {
-
-// One source row into the window's image, each pixel `times` wide, from
-// `pairs`: each colour twice in a 64-bit word. Nothing the loop keeps (its
-// bounds, its pointers) has its address taken, so the stores cannot be
-// taken to change it and it stays in registers.
-template <int times>
-void expandRow(const std::uint8_t* in, int width, const std::uint64_t* pairs, std::uint32_t* out) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint64_t two = pairs[in[x]];
-        std::uint32_t* const o = out + std::size_t(x) * times;
-        if constexpr (times == 1) {
-            *o = std::uint32_t(two);
-        } else {
-            std::memcpy(o, &two, 8);
-            if constexpr (times == 3) o[2] = std::uint32_t(two);
-            if constexpr (times == 4) std::memcpy(o + 2, &two, 8);
-        }
-    }
-}
-
-}  // namespace
-
 // Draws source rows first..last into the window's image, scaled to the
 // picture's place (nearest pixel), and shows them; `all`: the whole
 // window, black around the picture.
 void SdlPlatform::drawSurface(int first, int last, bool all) {
+    if (x11_) {
+        if (drawX11(first, last, all)) return;
+        // No X11 image after all: from now on all of it into SDL's.
+        first = 0;
+        last = height_ - 1;
+        all = true;
+    }
     SDL_Surface* surface = windowSurface();
     if (!surface) return;
     const PictureRect r = pictureRect(surface->w, surface->h, width_, height_);

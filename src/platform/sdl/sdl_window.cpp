@@ -154,7 +154,10 @@ void SdlPlatform::openWindow() {
     // not even to look; loading GL alone costs 70 MB and 110 ms.
     if (options_.windowImage || !gpuMayBeThere()) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (windowSurface()) return;
+        if (windowSurface()) {
+            openX11();
+            return;
+        }
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ && drawsWithSoftwareGl(renderer_)) {
@@ -167,7 +170,10 @@ void SdlPlatform::openWindow() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (windowSurface()) return;
+        if (windowSurface()) {
+            openX11();
+            return;
+        }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);

@@ -1,0 +1,190 @@
+// The SDL backend's picture on a real X server without a GPU (Xvfb, started
+// here on a free display): the rows the X server copies from our image must
+// show the same pixels as the window image SDL would have shown.
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace platform;
+
+namespace {
+
+// Xvfb on the first free display from :240, stopped at the end.
+class VirtualX {
+public:
+    VirtualX() {
+        for (int n = 240; n < 340; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            display_ = ":" + std::to_string(n);
+            pid_ = fork();
+            if (pid_ == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, however it ends
+                const int quiet = open("/dev/null", O_WRONLY);
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "2000x1400x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && pid_ > 0; ++i) {
+                if (std::filesystem::exists(socket)) return;
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            stop();
+            return;
+        }
+    }
+    ~VirtualX() { stop(); }
+    bool running() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+
+private:
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    std::string display_;
+    pid_t pid_ = -1;
+};
+
+bool haveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+SDL_Window* newestWindow() {
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 1000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) found = w;
+    return found;
+}
+
+// The pixels shown wrong over every window size and change (below), on the
+// X display `name`; -1 when the window could not be made as wanted.
+int wrongPixels(const std::string& name) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SdlOptions options;
+    options.windowImage = true;
+    auto p = makeSdlPlatform("x11 picture test", options);
+    p->setMode(320, 200);
+    SDL_Window* w = newestWindow();
+    if (!w || SDL_GetRenderer(w)) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    Display* display = info.info.x11.display;
+    for (int i = 0; i < 256; ++i) p->setPalette(i, std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7));
+    // Rows 40..139 in equal pairs, the others all different.
+    for (int y = 0; y < 200; ++y) {
+        const int from = y >= 40 && y < 140 ? y & ~1 : y;
+        for (int x = 0; x < 320; ++x) p->frame()[y * 320 + x] = std::uint8_t((x * 31 + from * 17) & 0xFF);
+    }
+    int wrong = 0;
+    auto check = [&](int width, int height) {
+        int shownW = 0, shownH = 0;
+        SDL_GetWindowSize(w, &shownW, &shownH);
+        XSync(display, False);
+        if (shownW != width || shownH != height) {
+            std::fprintf(stderr, "window %d x %d, not %d x %d\n", shownW, shownH, width, height);
+            return false;
+        }
+        XImage* image = XGetImage(display, info.info.x11.window, 0, 0, unsigned(shownW), unsigned(shownH), AllPlanes,
+                                  ZPixmap);
+        if (!image) return false;
+        const PictureRect r = pictureRect(shownW, shownH, 320, 200);
+        int here = 0;
+        for (int y = 0; y < shownH; ++y)
+            for (int x = 0; x < shownW; ++x) {
+                int index = -1;  // black
+                if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+                    index = p->frame()[std::int64_t(y - r.y) * 200 / r.h * 320 + std::int64_t(x - r.x) * 320 / r.w];
+                const unsigned long want =
+                    index < 0 ? 0 : (unsigned long)(index << 16 | (255 - index) << 8 | ((index * 7) & 0xFF));
+                here += (XGetPixel(image, x, y) & 0xFFFFFF) != want;
+            }
+        XDestroyImage(image);
+        if (here) std::fprintf(stderr, "%d x %d: %d pixels wrong\n", width, height, here);
+        wrong += here;
+        return true;
+    };
+    for (auto [width, height] : {std::pair{1280, 960}, {1000, 700}, {640, 480}, {333, 260}, {1600, 1200}}) {
+        SDL_SetWindowSize(w, width, height);
+        SDL_SetWindowPosition(w, 0, 0);  // all of it on the screen, where the server keeps its pixels
+        for (int i = 0; i < 20; ++i) {   // the server's resize reaches SDL as events
+            int shownW = 0, shownH = 0;
+            SDL_GetWindowSize(w, &shownW, &shownH);
+            XSync(display, False);
+            SDL_PumpEvents();
+            if (shownW == width && shownH == height) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        p->frame()[0] ^= 1;  // something to show, after the resize is seen
+        p->markChanged();
+        p->present();
+        p->frame()[0] ^= 1;
+        p->markChanged();
+        p->present();
+        if (!check(width, height)) return -1;
+        // A band in the middle: rows 60..90 change, the pairs stay pairs.
+        for (int y = 60; y < 91; ++y)
+            for (int x = 0; x < 320; ++x) p->frame()[y * 320 + x] ^= 0x55;
+        p->markChanged();
+        p->present();
+        if (!check(width, height)) return -1;
+    }
+    return wrong;
+}
+
+}  // namespace
+
+// At every window size, whole multiple of the width or not, each window
+// pixel holds the colour of the source pixel it covers, black around; rows
+// repeated in the source (as the display's doubled scan lines are) and a
+// change of a few rows in the middle of the picture included. In a child
+// process, ended without the exit handlers: SDL's X11 driver leaves
+// libdbus's allocations behind at exit, which the sanitizer build would
+// report as ours.
+TEST(SdlX11Picture, EachWindowPixelShowsTheSourcePixelItCovers) {
+    if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
+    VirtualX x;
+    ASSERT_TRUE(x.running());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int wrong = wrongPixels(x.display());
+        std::fflush(stderr);
+        _exit(wrong == 0 ? 0 : wrong < 0 ? 2 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pixels shown wrong, 2: no X11 window as wanted (stderr says more)";
+}
