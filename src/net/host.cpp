@@ -87,6 +87,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     mutable std::mutex mutex;
     std::condition_variable keyArrived;
     std::deque<std::pair<int, platform::KeyEvent>> keys;
+    std::uint64_t keysQueued = 0;
     SeatInfo seatTable[kMaxSeat + 1];
     std::uint64_t seatSession[kMaxSeat + 1] = {};
     std::atomic<int> open{0};
@@ -249,7 +250,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         }
         if (s->seat > 0) {
             std::lock_guard lock(mutex);
-            if (keys.size() < 4096) keys.emplace_back(s->seat, m->key);
+            if (keys.size() < 4096) {
+                keys.emplace_back(s->seat, m->key);
+                ++keysQueued;
+            }
             keyArrived.notify_all();
         }
         return true;
@@ -458,6 +462,11 @@ bool Host::takeKey(int& seat, platform::KeyEvent& key, std::chrono::milliseconds
     key = impl_->keys.front().second;
     impl_->keys.pop_front();
     return true;
+}
+
+std::uint64_t Host::keysQueued() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->keysQueued;
 }
 
 std::vector<SeatInfo> Host::seats() const {

@@ -356,27 +356,32 @@ void computeMorale(GameState& s) {
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
 
-bool computeEmpireMoraleFallsWithTax(GameState& s, int e) {
-    CellList cells;
+namespace {
+
+// The empire's cells in map order, found first by a loop small enough to
+// run unrolled: most of the map is someone else's.
+inline std::size_t listOwnCells(GameState& s, int e, CellList& cells) {
     std::size_t count = 0;
     const auto owner = static_cast<std::int16_t>(e);
     for (int r = 1; r <= kMapSize; ++r)
         for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
             if (t->owner == owner) cells[count++] = t;
+    return count;
+}
+
+}  // namespace
+
+bool computeEmpireMoraleFallsWithTax(GameState& s, int e) {
+    CellList cells;
+    const std::size_t count = listOwnCells(s, e, cells);
     bool falls = false;
     s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f, &falls));
     return falls;
 }
 
 void computeEmpireMorale(GameState& s, int e) {
-    // The empire's cells are found first, by a loop small enough to run
-    // unrolled: most of the map is someone else's.
     CellList cells;
-    std::size_t count = 0;
-    const auto owner = static_cast<std::int16_t>(e);
-    for (int r = 1; r <= kMapSize; ++r)
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
-            if (t->owner == owner) cells[count++] = t;
+    const std::size_t count = listOwnCells(s, e, cells);
     s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
 }
 

@@ -237,8 +237,16 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
             Player& other = first.owner == 1 ? bob : anna;
             ASSERT_TRUE(other.until([&] { return other.screen.status.epoch >= first.epoch; }));
             sawOtherTurn = sawOtherTurn || other.screen.status.text.find("Empire " + std::to_string(first.owner) + "'s turn") == 0;
+            // Keys of different connections count in the order the host
+            // queues them: the other seat's key is queued before the
+            // playing seat's keys are sent, or it could land in the next turn.
+            const std::uint64_t queued = hosted.host.keysQueued();
             other.send("Q");
             hosted.keyboard.push("Q");
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (hosted.host.keysQueued() == queued && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            ASSERT_GT(hosted.host.keysQueued(), queued);
         }
         for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) {
             if (first.owner == 0)

@@ -27,5 +27,19 @@ void expandRow(const std::uint8_t* in, int width, const std::uint64_t* pairs, st
     }
 }
 
+// One source row scaled to `outWidth` window pixels: a whole multiple
+// `across` of 1 to 4 through expandRow, any other width pixel by pixel
+// through `columns` (the source column of each window column).
+inline void scaleRow(const std::uint8_t* in, int width, int across, const std::uint64_t* pairs,
+                     const std::uint32_t* colours, const int* columns, int outWidth, std::uint32_t* out) {
+    switch (across) {
+    case 1: expandRow<1>(in, width, pairs, out); break;
+    case 2: expandRow<2>(in, width, pairs, out); break;
+    case 3: expandRow<3>(in, width, pairs, out); break;
+    case 4: expandRow<4>(in, width, pairs, out); break;
+    default:
+        for (int x = 0; x < outWidth; ++x) out[x] = colours[in[columns[x]]];
+    }
+}
 
 }  // namespace platform::sdl_detail

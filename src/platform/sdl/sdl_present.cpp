@@ -151,14 +151,7 @@ void SdlPlatform::drawSurface(int first, int last, bool all) {
             continue;
         }
         const std::uint8_t* in = &frame_[std::size_t(source) * std::size_t(width_)];
-        switch (across) {
-        case 1: expandRow<1>(in, width_, pairs.data(), row); break;
-        case 2: expandRow<2>(in, width_, pairs.data(), row); break;
-        case 3: expandRow<3>(in, width_, pairs.data(), row); break;
-        case 4: expandRow<4>(in, width_, pairs.data(), row); break;
-        default:
-            for (int x = 0; x < r.w; ++x) row[x] = colours[in[columns_[std::size_t(x)]]];
-        }
+        scaleRow(in, width_, across, pairs.data(), colours.data(), columns_.data(), r.w, row);
         convertedFrom = source;
         previous = row;
     }

@@ -168,14 +168,7 @@ bool SdlPlatform::drawX11(int first, int last, bool all) {
         }
         x.rowOf[std::size_t(source)] = source;
         auto* row = reinterpret_cast<std::uint32_t*>(x.image->data + std::size_t(source) * std::size_t(x.image->bytes_per_line));
-        switch (across) {
-        case 1: expandRow<1>(in, width_, pairs.data(), row); break;
-        case 2: expandRow<2>(in, width_, pairs.data(), row); break;
-        case 3: expandRow<3>(in, width_, pairs.data(), row); break;
-        case 4: expandRow<4>(in, width_, pairs.data(), row); break;
-        default:
-            for (int c = 0; c < r.w; ++c) row[c] = colours[in[columns_[std::size_t(c)]]];
-        }
+        scaleRow(in, width_, across, pairs.data(), colours.data(), columns_.data(), r.w, row);
     }
     if (all) {
         // Black around the picture only, so that it does not flicker.
