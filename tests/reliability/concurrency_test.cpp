@@ -11,6 +11,8 @@
 #include "state/scenario.h"
 #include "support/runner.h"
 
+#include "reliability/fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,10 +30,6 @@ using testsupport::RunEnd;
 using testsupport::ScratchDirectory;
 using testsupport::TestMachine;
 
-void copyData() {
-    for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), entry.path().filename());
-}
 
 // A child process: waits until the parent lets all children go at once (the
 // pipe closes), runs the body, ends with 0 when it returned normally.
@@ -82,7 +80,7 @@ std::size_t countSaves() {
 
 TEST(Concurrency, VictoriesAtTheSameMomentKeepEveryRecord) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     constexpr int kGames = 6;
     const auto entries = dir.entries();
     for (int trial = 0; trial < 4; ++trial) {
@@ -121,7 +119,7 @@ TEST(Concurrency, VictoriesAtTheSameMomentKeepEveryRecord) {
 // was there before is whole, every new file is a whole save, nothing else.
 TEST(Concurrency, ProgramsKilledWhileSavingLeaveEveryFileWholeAndNothingElse) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     dir.write("save1.scn", dir.read("duel.scn"));
     dir.write("saving.keys", "\\s\n\\s\n\\r\n0\nrepeat 3000 g\n");
     const auto before = testsupport::folderContents();

@@ -16,6 +16,8 @@
 #include "support/runner.h"
 #include "support/screen.h"
 
+#include "reliability/fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -113,10 +115,6 @@ std::string inSmallFileSystem(const char* size, const std::function<void(Checks&
 }
 
 
-void copyData() {
-    for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), entry.path().filename());
-}
 
 // Writes until the file system has no room left.
 void fillUp() {
@@ -145,7 +143,7 @@ constexpr int kFailedSaves = 20;
 // (`breakFolder`), then kFailedSaves saves, then the turn goes on and ends.
 void saveIntoFailingFolder(Checks& checks, const std::string& dir, const std::function<bool(const std::string&)>& breakFolder,
                            const std::string& reason) {
-    copyData();
+    reliability::copyShippedData();
     std::vector<std::string> keys = {" ", " ", "\r", "0", "g"};
     const std::size_t firstFailing = keys.size() + 1;
     for (int k = 0; k < kFailedSaves; ++k) keys.push_back("g");
@@ -217,21 +215,13 @@ TEST(FailedSave, BestResultsOnAFullDiskStayAsTheyWere) {
     const std::string failures = inSmallFileSystem(
         "1m",
         [](Checks& checks, const std::string&) {
-            copyData();
+            reliability::copyShippedData();
             TestMachine m({" ", " "});
             std::map<std::string, std::string> before;
             const auto result = m.run([&](Console& con) {
                 Game g(con);
                 GameState& s = g.state;
-                initConstants(s);
-                initNewGame(s);
-                loadScenario(s, "duel.scn");
-                loadTerrain(s);
-                for (int r = 1; r <= kMapSize; ++r)
-                    for (int c = 1; c <= kMapSize; ++c)
-                        if (s.cell(r, c).owner == 2) s.cell(r, c).owner = 1;
-                s.turn = 3;
-                recountAggregates(s);
+                reliability::setUpDuelWonByEmpireOne(s);
                 fillUp();
                 before = testsupport::folderContents();
                 showVictoryScreen(g);

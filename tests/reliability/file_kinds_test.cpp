@@ -11,6 +11,8 @@
 #include "state/scenario.h"
 #include "support/runner.h"
 
+#include "reliability/fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,10 +32,6 @@ using testsupport::RunEnd;
 using testsupport::ScratchDirectory;
 using testsupport::TestMachine;
 
-void copyData() {
-    for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), entry.path().filename());
-}
 
 // While it lives, every few seconds opens the FIFOs given for writing and
 // closes them again: a reader stuck in open() on one then goes on (and reads
@@ -101,7 +99,7 @@ TEST(FileKinds, AFifoADeviceOrADirectoryAtADataFileIsRefusedAtOnce) {
 // scenario prompt; and the file checker.
 TEST(FileKinds, TheProgramAndTheCheckerStopOnAFifoWithTheirError) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     fs::remove("motto.txt");
     FifoWatchdog fifos({"motto.txt", "fifo.scn"});
     {
@@ -133,7 +131,7 @@ TEST(FileKinds, TheProgramAndTheCheckerStopOnAFifoWithTheirError) {
 
 TEST(FileKinds, AKeyFileMustBeARegularFileWithinItsLimits) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     FifoWatchdog fifos({"keys.fifo"});
     fs::create_directory("keys.dir");
     EXPECT_EQ(runBounded(std::string(VARDAN_REPLAY_BIN) + " keys.dir"), 1);
@@ -157,7 +155,7 @@ TEST(FileKinds, AKeyFileMustBeARegularFileWithinItsLimits) {
 // into the file it points to, and refuses anything else.
 TEST(FileKinds, TheFinalSaveReplacesOnlyARegularFile) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     dir.write("motto.keys", "\\s\n\\s\n\\r\n");  // to control selection of default.scn
     const std::string replay = std::string(VARDAN_REPLAY_BIN) + " motto.keys --final-save ";
     FifoWatchdog watch({"pipe.scn"});
@@ -184,7 +182,7 @@ TEST(FileKinds, TheFinalSaveReplacesOnlyARegularFile) {
 // folders) stays a link: the victory updates the file it points to.
 TEST(FileKinds, ASymlinkedBestResultsFileIsUpdatedWhereItPoints) {
     ScratchDirectory dir;
-    copyData();
+    reliability::copyShippedData();
     fs::create_directory("shared");
     fs::rename("bestturn.txt", "shared/bestturn.txt");
     fs::create_symlink("shared/bestturn.txt", "bestturn.txt");
@@ -192,15 +190,7 @@ TEST(FileKinds, ASymlinkedBestResultsFileIsUpdatedWhereItPoints) {
     const auto r = m.run([](Console& con) {
         Game g(con);
         GameState& s = g.state;
-        initConstants(s);
-        initNewGame(s);
-        loadScenario(s, "duel.scn");
-        loadTerrain(s);
-        for (int row = 1; row <= kMapSize; ++row)
-            for (int c = 1; c <= kMapSize; ++c)
-                if (s.cell(row, c).owner == 2) s.cell(row, c).owner = 1;
-        s.turn = 3;
-        recountAggregates(s);
+        reliability::setUpDuelWonByEmpireOne(s);
         showVictoryScreen(g);
     });
     EXPECT_EQ(r.end, RunEnd::Returned);
