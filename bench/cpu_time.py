@@ -5,10 +5,13 @@
 
 Prints "SECONDS PEAK_KB": the least user + system time of the runs (from the
 kernel's own accounting, wait4's rusage, not a clock sampled every 10 ms)
-and the largest peak memory (maximum RSS) of any of them. Fails when a run
-fails. Standard library only.
+and the peak memory (maximum RSS) of one more run under GNU time
+(/usr/bin/time; 0 without it). The peak is not taken from these runs: a
+child of Python inherits the interpreter's memory as its own high-water
+mark, about 10 MB. Fails when a run fails. Standard library and GNU time.
 """
 import os
+import subprocess
 import sys
 
 
@@ -16,18 +19,24 @@ def main():
     runs, command = int(sys.argv[1]), sys.argv[2:]
     best, peak = None, 0
     for _ in range(runs):
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.execv(command[0], command)
-            finally:
-                os._exit(127)
+        # posix_spawn, not fork: a forked Python child touches its copy of
+        # the interpreter's memory until the exec, and that time (about 1.7 ms
+        # here, as much as the game's own start-up) would count as the
+        # program's.
+        pid = os.posix_spawn(command[0], command, os.environ)
         _, status, usage = os.wait4(pid, 0)
         if os.waitstatus_to_exitcode(status) != 0:
             sys.exit(f"cpu_time: {command[0]} failed")
         seconds = usage.ru_utime + usage.ru_stime
         best = seconds if best is None else min(best, seconds)
-        peak = max(peak, usage.ru_maxrss)
+    if os.access("/usr/bin/time", os.X_OK):
+        # GNU time forks from its own small process: what it reports is the
+        # program's (about 1 MB is the floor, GNU time's own image).
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", "--", *command],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0:
+            sys.exit(f"cpu_time: {command[0]} failed")
+        peak = int(run.stderr.strip().splitlines()[-1])
     print(f"{best:.6f} {peak}")
 
 

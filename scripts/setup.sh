@@ -35,6 +35,7 @@ if $dev; then
   packages+=(
     libgtest-dev libgmock-dev        # unit, screen and replay tests
     libbenchmark-dev                 # bench/
+    time                             # bench/: GNU time's peak memory of a program alone
     clang libclang-rt-dev            # fuzz targets (libFuzzer)
     xvfb xauth                       # running the real program without a display
     dpkg-dev lintian appstream       # the .deb: its dependencies, its check, the metainfo check

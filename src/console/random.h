@@ -1,8 +1,9 @@
 // The game's random numbers: uniform singles in [0, 1).
 #pragma once
 
+#include "console/mt19937.h"
+
 #include <cstdint>
-#include <random>
 
 class Random {
 public:
@@ -18,6 +19,6 @@ public:
     std::uint64_t drawCount() const { return draws_; }
 
 private:
-    std::mt19937 gen_;
+    Mt19937 gen_;
     std::uint64_t draws_ = 0;
 };
