@@ -92,8 +92,9 @@ AiProfile loadAiProfile(const std::string& fileName);
 // The same, remembering the file's text and numbers in `memory`: the file is
 // read again unless the file system vouches that it is the very file read
 // before, unchanged (and so fails the same way), and a text equal to the one
-// remembered is not converted again.
-AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory);
+// remembered is not converted again. With a change watch, a file it has
+// reported nothing of since it last vouched for it is not looked up at all.
+AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory, ChangeWatch* watch = nullptr);
 // The same with the game's memory of that file name.
 AiProfile loadAiProfile(Game& game, const std::string& fileName);
 

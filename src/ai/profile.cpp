@@ -70,7 +70,7 @@ AiProfile loadAiProfile(const std::string& fileName) {
     return readProfile(file);
 }
 
-AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory) {
+AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory, ChangeWatch* watch) {
     AiProfile p;
     auto remembered = [&] {
         std::size_t k = 0;
@@ -79,16 +79,32 @@ AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory) 
     };
     // The name is checked first, whatever is remembered.
     if (!isPlainFileName(fileName)) throw FatalError("Bad file name", fileName);
+    const bool same = memory.known && memory.fileName == fileName;
+    // Nothing reported since the file was last vouched for: it is unchanged.
+    if (watch && same && memory.watched && memory.watchGeneration == watch->generation()) return remembered();
+    // Watched from before the file system is asked: a change after this
+    // shows in the watch; one before it in what is asked and read now.
+    const bool watched = watch && watch->watch(fileName);
+    const std::uint64_t generation = watched ? watch->generation() : 0;
+    memory.watched = false;  // until this look has succeeded
     // Taken before the file is read: a change after this shows next time.
+    ++memory.lookups;
     const std::optional<FileIdentity> now = fileIdentity(fileName);
-    if (memory.known && memory.fileName == fileName && now && now->settled && memory.identity == now)
+    auto vouched = [&] {
+        memory.watched = watched;
+        memory.watchGeneration = generation;
+    };
+    if (same && now && now->settled && memory.identity == now) {
+        vouched();
         return remembered();
+    }
     memory.identity.reset();  // until this read has succeeded
     TextFile file = openProfile(fileName);
     ++memory.reads;
-    if (memory.known && memory.fileName == fileName && file.text() == memory.text) {
+    if (same && file.text() == memory.text) {
         // The same text reads as the same numbers.
         memory.identity = now;
+        vouched();
         return remembered();
     }
     // A bad text throws here and leaves the memory of the last good one.
@@ -99,13 +115,14 @@ AiProfile loadAiProfile(const std::string& fileName, RememberedProfile& memory) 
     memory.text = file.text();
     memory.known = true;
     memory.identity = now;
+    vouched();
     return p;
 }
 
 AiProfile loadAiProfile(Game& game, const std::string& fileName) {
     for (RememberedProfile& memory : game.profiles)
-        if (memory.fileName == fileName) return loadAiProfile(fileName, memory);
+        if (memory.fileName == fileName) return loadAiProfile(fileName, memory, &game.profileWatch);
     RememberedProfile& memory = game.profiles.emplace_back();
     memory.fileName = fileName;
-    return loadAiProfile(fileName, memory);
+    return loadAiProfile(fileName, memory, &game.profileWatch);
 }

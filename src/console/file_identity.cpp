@@ -1,7 +1,14 @@
 #include "console/file_identity.h"
 
+#include <cerrno>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,4 +34,106 @@ std::optional<FileIdentity> fileIdentity(const std::string& name) {
     const std::int64_t limit = nanoseconds(now) - kSettleNs;
     id.settled = id.modifiedNs < limit && id.changedNs < limit;
     return id;
+}
+
+namespace {
+
+// File systems whose every change, made on this machine, the kernel reports
+// to a watch. Changes on a network file system made elsewhere are not
+// reported; neither is anything of a file system not named here.
+bool reportsEveryChange(int folder) {
+    struct statfs fs{};
+    if (::fstatfs(folder, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x794C7630:  // overlay (containers)
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                        IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+ChangeWatch::~ChangeWatch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ChangeWatch::watch(const std::string& name) {
+    if (broken_) return false;
+    if (fd_ < 0) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) {
+            broken_ = true;
+            return false;
+        }
+        const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool local = folder >= 0 && reportsEveryChange(folder);
+        if (folder >= 0) ::close(folder);
+        folder_ = local ? ::inotify_add_watch(fd_, ".", kFolderEvents) : -1;
+        if (folder_ < 0) {
+            broken_ = true;
+            return false;
+        }
+    }
+    // The name itself must be the file: a change behind a symbolic link
+    // would reach neither watch.
+    struct stat st{};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The same file gives the same watch; a new file under the name a new one.
+    const int wd = ::inotify_add_watch(fd_, name.c_str(), kFileEvents | IN_DONT_FOLLOW);
+    if (wd < 0) return false;
+    for (auto& [fileWd, fileName] : files_)
+        if (fileName == name) {
+            fileWd = wd;
+            return true;
+        }
+    files_.emplace_back(wd, name);
+    return true;
+}
+
+std::uint64_t ChangeWatch::generation() {
+    if (broken_ || fd_ < 0) return ++generation_;
+    drain();
+    return broken_ ? ++generation_ : generation_;
+}
+
+void ChangeWatch::drain() {
+    alignas(inotify_event) char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {
+            broken_ = true;
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                ++generation_;  // reports were lost: anything may have changed
+            } else if (e->wd == folder_) {
+                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+                    broken_ = true;  // the names no longer lead where they did
+                    return;
+                }
+                // A name coming or going: one of ours now names another file.
+                const std::string_view changed = e->len ? std::string_view(e->name) : std::string_view();
+                for (const auto& file : files_)
+                    if (changed == file.second) ++generation_;
+            } else {
+                ++generation_;  // a watched file was written, touched, moved or removed
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What the file system says of a file: which file it is (device, inode),
 // its size and the times of its last change of contents and of its inode.
@@ -28,3 +30,36 @@ struct FileIdentity {
 // The identity of the regular file `name` now; nothing for anything else
 // (missing, a directory, a device, unreadable status).
 std::optional<FileIdentity> fileIdentity(const std::string& name);
+
+// Changes to files of the working folder as the kernel reports them
+// (inotify): a file watched since before it was read, with nothing reported
+// since, is still the file that was read. The kernel queues the report in
+// the very call that changes the file, before that call returns, so unlike
+// the file's status a watch misses no change within a timestamp step, and
+// asking it costs one read of an empty queue instead of a look-up of the
+// name. Where it cannot vouch for a file (no inotify, a file system that does
+// not report every change, a symbolic link, a lost report), it says so and
+// the caller asks the file system as before.
+class ChangeWatch {
+public:
+    ChangeWatch() = default;
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    // Watches the regular file `name` of the working folder from now on;
+    // false when it cannot be watched.
+    bool watch(const std::string& name);
+    // A number that changes whenever a watched file may have changed since
+    // it was last asked.
+    std::uint64_t generation();
+
+private:
+    void drain();
+
+    int fd_ = -1;
+    int folder_ = -1;     // the watch of the folder: names coming and going
+    bool broken_ = false; // the folder itself went, or the queue failed
+    std::uint64_t generation_ = 0;
+    std::vector<std::pair<int, std::string>> files_;  // the watch of each file, by name
+};

@@ -25,7 +25,11 @@ struct RememberedProfile {
     std::array<float, kNumbers> numbers{};
     // The file as it was when `numbers` were read from it, if it could tell.
     std::optional<FileIdentity> identity;
-    long reads = 0;  // how often the file was opened and read
+    // Vouched for by a change watch: as long as its generation is this one.
+    bool watched = false;
+    std::uint64_t watchGeneration = 0;
+    long reads = 0;    // how often the file was opened and read
+    long lookups = 0;  // how often the file system was asked for its identity
 };
 
 // The front distances as last worked out, with what they were worked out
@@ -49,8 +53,10 @@ struct Game {
     GameState state;
     Console& console;
     Random random;
-    // One per profile file in play (empires of one character share it).
+    // One per profile file in play (empires of one character share it),
+    // and the watch that tells when one may have changed.
     std::vector<RememberedProfile> profiles;
+    ChangeWatch profileWatch;
     // The desktop program turns this on: "autosave.scn" at every human turn.
     bool autosave = false;
     bool autosaveFailed = false;  // said once

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -218,6 +219,80 @@ TEST_F(ProfileFiles, AnUnchangedSettledFileIsNotReadAgain) {
     fs::permissions("recent.ai", fs::perms::owner_read, fs::perm_options::add);  // a new change time
     EXPECT_EQ(reads("recent.ai", recentMemory), 2);
     EXPECT_EQ(reads("recent.ai", recentMemory), 3);
+}
+
+// With the kernel's change watch a file is not even looked up while nothing
+// is reported of it, and every way of changing it is reported at once: no
+// two-second wait, no settling. Each step changes the file (or not) and
+// loads it: the numbers must be a fresh read's, and the file system is
+// asked again exactly when something may have changed.
+TEST_F(ProfileFiles, AWatchedFileIsLookedUpOnlyAfterAChange) {
+    ChangeWatch watch;
+    write("live.ai", numbers(36, "\r\n"));
+    if (!watch.watch("live.ai")) GTEST_SKIP() << "no change watch on this file system";
+    auto withFirst = [](const std::string& first) { return first + "\r\n" + numbers(36, "\r\n").substr(5); };
+    fs::create_directories("elsewhere");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool looksAgain;
+    } steps[] = {
+        {"first load", [] {}, true},
+        {"unchanged", [] {}, false},
+        {"unchanged again", [] {}, false},
+        {"rewritten in place, same size, at once", [&] { write("live.ai", withFirst("7.5")); }, true},
+        {"unchanged after the edit", [] {}, false},
+        {"written through a hard link in another folder",
+         [&] {
+             fs::create_hard_link("live.ai", "elsewhere/link.ai");
+             write("elsewhere/link.ai", withFirst("6.5"));
+         },
+         true},
+        {"another file renamed over it",
+         [&] {
+             write("next.ai", withFirst("5.5"));
+             fs::rename("next.ai", "live.ai");
+         },
+         true},
+        {"its permissions changed",
+         [] { fs::permissions("live.ai", fs::perms::others_read, fs::perm_options::remove); }, true},
+        {"another file of the folder written", [] { write("other.ai", "1"); }, false},
+        {"removed and written anew",
+         [&] {
+             fs::remove("live.ai");
+             write("live.ai", withFirst("4.5"));
+         },
+         true},
+    };
+    RememberedProfile memory;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const long before = memory.lookups;
+        const AiProfile p = loadAiProfile("live.ai", memory, &watch);
+        const AiProfile fresh = loadAiProfile("live.ai");
+        EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
+        EXPECT_EQ(memory.lookups - before, step.looksAgain ? 1 : 0);
+    }
+
+    // Removed: the same error as a fresh read, at every load.
+    fs::remove("live.ai");
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(loadAiProfile("live.ai", memory, &watch), FatalError);
+}
+
+// A symbolic link, or a name the watch cannot follow, is asked of the file
+// system at every load, as without a watch.
+TEST_F(ProfileFiles, ALinkedProfileIsLookedUpEveryTime) {
+    ChangeWatch watch;
+    write("target.ai", numbers(36, "\r\n"));
+    fs::create_symlink("target.ai", "linked.ai");
+    RememberedProfile memory;
+    for (int i = 1; i <= 3; ++i) {
+        loadAiProfile("linked.ai", memory, &watch);
+        EXPECT_EQ(memory.lookups, i);
+    }
+    write("target.ai", "9.5\r\n" + numbers(35, "\r\n"));
+    EXPECT_EQ(loadAiProfile("linked.ai", memory, &watch).foodWeight, 9.5f);
 }
 
 }  // namespace
