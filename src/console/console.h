@@ -45,6 +45,8 @@ public:
     void printNumber(double x, End end = End::Stay);
     void printUsing(std::string_view format, double x, End end = End::Stay);
     void plot(int x, int y, int c);     // clipped
+    // plot(x + i, y, colours[i]) for i = 0..n-1, at once.
+    void plotRow(int x, int y, const std::uint8_t* colours, int n);
     int pixel(int x, int y) const;      // 0 outside
     void drawLine(int x1, int y1, int x2, int y2, int c, Shape shape = Shape::Line) {
         // Filled boxes wholly on the surface (most of a redraw's fills, the

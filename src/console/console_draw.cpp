@@ -73,6 +73,16 @@ void Console::plot(int x, int y, int c) {
     platform_.markChanged();
 }
 
+void Console::plotRow(int x, int y, const std::uint8_t* colours, int n) {
+    if (y < 0 || y >= kHeight) return;
+    const int from = std::max(0, -x), to = std::min(n, kWidth - x);
+    if (from >= to) return;
+    std::uint8_t* row = px_ + std::size_t(y) * kWidth;
+    for (int i = from; i < to; ++i) row[x + i] = static_cast<std::uint8_t>(colours[i] & 15);
+    drawings_ += std::size_t(to - from);
+    platform_.markChanged();
+}
+
 int Console::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
     return px_[std::size_t(y) * kWidth + std::size_t(x)];

@@ -3,6 +3,8 @@
 
 #include "console/textfile.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,18 +54,27 @@ void showMotto(Game& game) {
 void showTitlePicture(Game& game) {
     Console& con = game.console;
     {
-        TextFile f = TextFile::openBinary("vdn.bmp", kMaxPictureSize);
+        const TextFile f = TextFile::openBinary("vdn.bmp", kMaxPictureSize);
         // A short file draws what it holds; the missing pixels stay black.
-        const long available = f.size() - (kPixelDataStart - 1);
-        long index = 0;
-        if (available > 0) f.seek(kPixelDataStart);
+        const std::string& bytes = f.text();
+        std::size_t index = std::size_t(kPixelDataStart - 1);
+        // Each byte holds two pixels, the left one in its upper half.
+        static const auto pixelsOf = [] {
+            std::array<std::array<std::uint8_t, 2>, 256> table;
+            for (int b = 0; b < 256; ++b)
+                table[std::size_t(b)] = {static_cast<std::uint8_t>(bitmapColour(b / 16)),
+                                         static_cast<std::uint8_t>(bitmapColour(b % 16))};
+            return table;
+        }();
+        std::array<std::uint8_t, kPictureWidth> row;
         for (int y = kPictureHeight - 1; y >= 0; --y) {
-            for (int x = 0; x < kPictureWidth; x += 2) {
-                const int b = index < available ? f.readByte() : 0;
+            for (std::size_t x = 0; x < row.size(); x += 2) {
+                const auto b = index < bytes.size() ? static_cast<std::uint8_t>(bytes[index]) : std::uint8_t(0);
                 ++index;
-                con.plot(x + 120, y + 90, bitmapColour(b / 16));
-                con.plot(x + 121, y + 90, bitmapColour(b % 16));
+                row[x] = pixelsOf[b][0];
+                row[x + 1] = pixelsOf[b][1];
             }
+            con.plotRow(120, y + 90, row.data(), kPictureWidth);
         }
     }
     con.drawLine(0, 0, 639, 479, 2, Shape::Box);
