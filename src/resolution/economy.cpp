@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -336,22 +338,87 @@ using CellList = std::array<Territory*, std::size_t(kMapSize * kMapSize)>;
 
 }  // namespace
 
+namespace {
+
+std::uint32_t bitsOf(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The cell's part of what its morale is worked out from: its owner,
+// original owner and terrain (the first three fields) and its churches.
+static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, originalOwner) == 2 &&
+              offsetof(Territory, terrain) == 4 && sizeof(Territory) >= 8);
+std::uint64_t moraleInputs(const Territory& t) {
+    std::uint64_t first;
+    std::memcpy(&first, &t, sizeof first);  // the owner in the lowest 16 bits, as the machine is little-endian
+    return (first & 0xFFFF'FFFF'FFFFull) | std::uint64_t(std::uint16_t(t.churches)) << 48;
+}
+
+// The empire's part: every figure the morale of its cells is worked out from
+// (gold only as far as it matters: a debt's size, or none).
+MoraleMemory::Figures moraleFigures(const Empire& e, float sum) {
+    MoraleMemory::Figures f;
+    f.known = true;
+    f.population = e.population;
+    f.foodCapacity = e.foodCapacity;
+    f.unemployed = e.unemployed;
+    f.gold = e.gold < 0 ? e.gold : 0;
+    f.taxRate = bitsOf(e.taxRate);
+    f.trust = bitsOf(e.trust);
+    f.sum = sum;
+    return f;
+}
+
+}  // namespace
+
 void computeMorale(GameState& s) {
     const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
+    MoraleMemory& memory = s.moraleMemory;
+    // Bit o: owner o's cells are not the ones, or not as, remembered.
+    std::uint32_t changed = memory.known ? 0u : ~0u;
+    for (std::size_t t = 0; t < memory.food.size(); ++t) {
+        const std::uint32_t food = bitsOf(s.terrain[t].food);
+        if (food != memory.food[t]) changed = ~0u;
+        memory.food[t] = food;
+    }
     // The cells of each owner in map order, then owner by owner: each sum
     // takes its cells in the same order as in one pass over the map.
     std::array<CellList, kMaxEmpires + 1> cells;
     std::array<Territory**, kMaxEmpires + 1> end;  // where each list goes on
     for (std::size_t o = 0; o <= kMaxEmpires; ++o) end[o] = cells[o].data();
-    for (int r = 1; r <= kMapSize; ++r)
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
-            *end[static_cast<std::size_t>(t->owner)]++ = t;
+    for (int r = 1; r <= kMapSize; ++r) {
+        std::uint64_t* remembered = &memory.cells[std::size_t(r) * (kMapSize + 1) + 1];
+        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++remembered) {
+            const auto owner = static_cast<std::size_t>(t->owner);  // 0..9: the reader refuses others
+            *end[owner]++ = t;
+            const std::uint64_t inputs = moraleInputs(*t);
+            if (inputs != *remembered) {
+                // The cell left one owner's cells, joined another's, or changed.
+                changed |= 1u << std::uint16_t(*remembered) | 1u << owner;
+                *remembered = inputs;
+            }
+        }
+    }
+    memory.known = true;
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
         const auto count = static_cast<std::size_t>(end[o] - cells[o].data());
         if (count == 0) continue;
         Empire& e = s.emp(int(o));
+        MoraleMemory::Figures& figures = memory.empire[o];
+        float* const given = memory.morale[o].data();
+        // Only an empire of the game starts from 0; any other is worked out.
+        if (int(o) <= n && (changed >> o & 1u) == 0 && figures == moraleFigures(e, figures.sum)) {
+            for (std::size_t i = 0; i < count; ++i) cells[o][i]->morale = given[i];
+            e.morale = figures.sum;
+            continue;
+        }
         e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
+        for (std::size_t i = 0; i < count; ++i) given[i] = cells[o][i]->morale;
+        figures = moraleFigures(e, e.morale);
+        figures.known = int(o) <= n;
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }

@@ -100,6 +100,28 @@ template <typename T>
 using EmpireMatrix = std::array<std::array<T, kMaxEmpires + 1>, kMaxEmpires + 1>;
 using TerritoryMap = std::array<std::array<Territory, kMapSize + 1>, kMapSize + 1>;  // [1..15][1..15]
 
+// What the last morale count of the whole map worked out, and from what:
+// an empire whose cells, figures and terrains are as they were then gets
+// the same morale again, to the last bit, without working it out. Derived
+// like the cells' morale; never stored.
+struct MoraleMemory {
+    bool known = false;
+    // Each cell's owner, original owner, terrain and churches, packed, by
+    // the cell's place in the map array.
+    std::array<std::uint64_t, std::size_t(kMapSize + 1) * (kMapSize + 1)> cells{};
+    std::array<std::uint32_t, 10> food{};  // the bits of each terrain's food
+    struct Figures {
+        bool known = false;
+        std::int32_t population = 0, foodCapacity = 0, unemployed = 0, gold = 0;
+        std::uint32_t taxRate = 0, trust = 0;  // bits
+        float sum = 0;                         // of the cells' morale
+        bool operator==(const Figures&) const = default;
+    };
+    std::array<Figures, kMaxEmpires + 1> empire{};
+    // The morale each empire's cells were given, in map order.
+    std::array<std::array<float, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> morale{};
+};
+
 struct GameState {
     EmpireTable<Empire> empire{};
     TerritoryMap map{};
@@ -133,6 +155,7 @@ struct GameState {
     TreasuryFlow treasuryFlow{};           // the one flow, overwritten by each computeTreasuryFlow
     std::array<BestResult, 10> bestResult{};  // 1..9
     float spectatorStopTurn = 0;           // belongs to the program run
+    MoraleMemory moraleMemory{};           // derived: see computeMorale()
 
     // constants, set by initConstants()
     EmpireTable<std::int16_t> empireColour{};

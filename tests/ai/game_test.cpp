@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,4 +276,113 @@ TEST_F(ComputerGames, FrontDistancesKeptAreThoseWorkedOutAfresh) {
         }
         EXPECT_GT(kept, 0);
     }
+}
+
+namespace {
+
+// Every morale computeMorale writes, bit for bit: the cells' and the empires'.
+void expectSameMorale(const GameState& a, const GameState& b) {
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.cell(r, c).morale), std::bit_cast<std::uint32_t>(b.cell(r, c).morale))
+                << "cell " << r << "," << c;
+    for (int i = 0; i <= kMaxEmpires; ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(a.emp(i).morale), std::bit_cast<std::uint32_t>(b.emp(i).morale)) << "empire " << i;
+}
+
+// computeMorale on a copy of `s` as it stands, with what it remembers, and
+// on a copy that remembers nothing: the same morale.
+void expectRememberedMoraleIsFresh(const GameState& s) {
+    GameState remembered = s;
+    GameState fresh = s;
+    fresh.moraleMemory = MoraleMemory{};
+    computeMorale(remembered);
+    computeMorale(fresh);
+    expectSameMorale(remembered, fresh);
+}
+
+}  // namespace
+
+// An empire whose cells and figures are as at the last count gets the
+// remembered morale: at every step of whole games, where the game's own
+// counts use that memory, it is the morale worked out afresh.
+TEST_F(ComputerGames, RememberedMoraleIsTheMoraleWorkedOutAfresh) {
+    for (const std::string& scenario : shippedScenarios()) {
+        SCOPED_TRACE(scenario);
+        Arena arena;
+        arena.start(scenario, 2468);
+        Game& game = arena.game;
+        GameState& s = game.state;
+        for (int turn = 0; turn < 1500; ++turn) {
+            if (!beginComputerTurn(game)) break;
+            expectRememberedMoraleIsFresh(s);
+            playComputerTurn(game);
+            expectRememberedMoraleIsFresh(s);
+            resolveTurn(game);
+            expectRememberedMoraleIsFresh(s);
+            endTurn(game);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Each thing a cell's morale is worked out from, changed after a count: the
+// next count is the fresh one (and the change did change some morale, so the
+// memory was put to the test).
+TEST_F(ComputerGames, RememberedMoraleFollowsEveryChangeOfWhatItComesFrom) {
+    Arena arena;
+    arena.start("nine.scn", 4321);
+    GameState& base = arena.game.state;
+    recountAggregates(base);
+    assignProfessions(base);
+    // A tax that keeps empire 2's morale below the top, where every input shows.
+    base.emp(2).taxRate = 0.3f;
+    computeMorale(base);
+    auto firstCellOf = [](GameState& g, int owner) -> Territory& {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (g.cell(r, c).owner == owner) return g.cell(r, c);
+        throw std::logic_error("no cell");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(GameState&)> change;
+        bool changesMorale = true;
+    } cases[] = {
+        {"a cell changes owner", [&](GameState& g) { firstCellOf(g, 2).owner = 3; }},
+        {"a cell's churches", [&](GameState& g) { Territory& t = firstCellOf(g, 2); t.churches = t.churches ? 0 : 1; }},
+        {"a cell's terrain", [&](GameState& g) { Territory& t = firstCellOf(g, 2); t.terrain = std::int16_t(t.terrain % 9 + 1); }},
+        {"a cell is occupied land", [&](GameState& g) { firstCellOf(g, 2).originalOwner = 5; }},
+        {"a terrain's food", [](GameState& g) { g.terrain[1].food *= 3; g.terrain[2].food *= 3; }},
+        {"the population", [](GameState& g) { g.emp(2).population *= 3; }},
+        {"the food capacity", [](GameState& g) { g.emp(2).foodCapacity /= 3; }},
+        {"the unemployed", [](GameState& g) { g.emp(2).unemployed = g.emp(2).population / 2; }},
+        {"the tax rate", [](GameState& g) { g.emp(2).taxRate = 0.4f; }},
+        {"the trust", [](GameState& g) { g.emp(2).trust = 0.1f; }},
+        {"into debt", [](GameState& g) { g.emp(2).gold = -50000; }},
+        // Nothing it comes from: the count gives the cell its morale back.
+        {"a cell's morale overwritten", [&](GameState& g) { firstCellOf(g, 2).morale = 0.125f; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState g = base;
+        GameState before = base;
+        c.change(g);
+        expectRememberedMoraleIsFresh(g);
+        computeMorale(g);
+        bool differs = false;
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int col = 1; col <= kMapSize; ++col)
+                differs |= std::bit_cast<std::uint32_t>(g.cell(r, col).morale) !=
+                           std::bit_cast<std::uint32_t>(before.cell(r, col).morale);
+        for (int i = 1; i <= g.empireCount; ++i)
+            differs |= std::bit_cast<std::uint32_t>(g.emp(i).morale) != std::bit_cast<std::uint32_t>(before.emp(i).morale);
+        EXPECT_EQ(differs, c.changesMorale);
+    }
+    // A further debt changes the morale of an empire in debt.
+    GameState g = base;
+    g.emp(2).gold = -50000;
+    computeMorale(g);
+    g.emp(2).gold = -90000;
+    expectRememberedMoraleIsFresh(g);
 }
