@@ -9,6 +9,7 @@
 #include "console/numbers.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -108,24 +109,42 @@ void recountAggregates(GameState& s) {
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
-    std::uint16_t signBits = 0;  // the buildings of all cells or'ed: bit 15 for a negative count
+    // The four buildings of a cell lie side by side, 16 bits each: taken in
+    // one load, they are summed two at a time in 32-bit halves of a 64-bit
+    // word (forts and universities, churches and mills), which 225 counts
+    // of at most 32767 never carry out of. Only counts that are none of them
+    // negative are summed so; the or of all tells.
+    static_assert(offsetof(Territory, churches) == offsetof(Territory, forts) + 2 &&
+                  offsetof(Territory, universities) == offsetof(Territory, forts) + 4 &&
+                  offsetof(Territory, mills) == offsetof(Territory, forts) + 6);
+    static_assert(std::endian::native == std::endian::little);  // forts in the lowest bits
+    constexpr std::uint64_t kEven = 0x0000'FFFF'0000'FFFFull;
+    std::array<std::uint64_t, kMaxEmpires + 1> fortsAndUniversities{}, churchesAndMills{};
+    std::uint64_t signBits = 0;  // the buildings of all cells or'ed: bit 15 of each for a negative count
     std::int32_t incoming = 0;
     for (int r = 1; r <= kMapSize; ++r) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
             const auto o = static_cast<std::size_t>(t.owner);
             ++sums.land[o];
-            sums.forts[o] += t.forts;
-            sums.churches[o] += t.churches;
-            sums.universities[o] += t.universities;
-            sums.mills[o] += t.mills;
-            signBits |= std::uint16_t(t.forts | t.churches | t.universities | t.mills);
+            std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
+            std::memcpy(&buildings, &t.forts, sizeof buildings);
+            signBits |= buildings;
+            fortsAndUniversities[o] += buildings & kEven;
+            churchesAndMills[o] += buildings >> 16 & kEven;
             sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
             sums.soldiers[o] += t.army;
             incoming += t.incomingTroops;
         }
     }
-    const bool buildingsAtOnce = (signBits & 0x8000u) == 0;
+    const bool buildingsAtOnce = (signBits & 0x8000'8000'8000'8000ull) == 0;
+    if (buildingsAtOnce)
+        for (std::size_t o = 0; o <= std::size_t(kMaxEmpires); ++o) {
+            sums.forts[o] = std::int32_t(fortsAndUniversities[o] & 0xFFFF'FFFFu);
+            sums.universities[o] = std::int32_t(fortsAndUniversities[o] >> 32);
+            sums.churches[o] = std::int32_t(churchesAndMills[o] & 0xFFFF'FFFFu);
+            sums.mills[o] = std::int32_t(churchesAndMills[o] >> 32);
+        }
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
         Empire& e = s.emp(int(i));
         if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
@@ -352,7 +371,8 @@ static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, originalOwn
               offsetof(Territory, terrain) == 4 && sizeof(Territory) >= 8);
 std::uint64_t moraleInputs(const Territory& t) {
     std::uint64_t first;
-    std::memcpy(&first, &t, sizeof first);  // the owner in the lowest 16 bits, as the machine is little-endian
+    static_assert(std::endian::native == std::endian::little);  // the owner in the lowest 16 bits
+    std::memcpy(&first, &t, sizeof first);
     return (first & 0xFFFF'FFFF'FFFFull) | std::uint64_t(std::uint16_t(t.churches)) << 48;
 }
 
