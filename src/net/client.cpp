@@ -123,7 +123,7 @@ std::string Client::closeReason() const {
     return impl_->reason;
 }
 
-void Client::sendKey(const platform::KeyEvent& key) { sendRaw(keyMessage(key)); }
+void Client::sendKey(const platform::KeyEvent& key, std::uint32_t epoch) { sendRaw(keyMessage(key, epoch)); }
 
 void Client::sendRaw(const std::string& bytes) {
     asio::post(impl_->io, [impl = impl_, bytes] { impl->send(bytes); });

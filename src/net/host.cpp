@@ -86,8 +86,12 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     // Shared with the game thread.
     mutable std::mutex mutex;
     std::condition_variable keyArrived;
-    std::deque<std::pair<int, platform::KeyEvent>> keys;
-    std::uint64_t keysQueued = 0;
+    struct QueuedKey {
+        int seat;
+        platform::KeyEvent key;
+        std::uint32_t epoch;
+    };
+    std::deque<QueuedKey> keys;
     SeatInfo seatTable[kMaxSeat + 1];
     std::uint64_t seatSession[kMaxSeat + 1] = {};
     std::atomic<int> open{0};
@@ -250,10 +254,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         }
         if (s->seat > 0) {
             std::lock_guard lock(mutex);
-            if (keys.size() < 4096) {
-                keys.emplace_back(s->seat, m->key);
-                ++keysQueued;
-            }
+            if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch});
             keyArrived.notify_all();
         }
         return true;
@@ -455,18 +456,14 @@ void Host::publishStatus(const Status& status) {
     });
 }
 
-bool Host::takeKey(int& seat, platform::KeyEvent& key, std::chrono::milliseconds wait) {
+bool Host::takeKey(int& seat, platform::KeyEvent& key, std::uint32_t& epoch, std::chrono::milliseconds wait) {
     std::unique_lock lock(impl_->mutex);
     if (!impl_->keyArrived.wait_for(lock, wait, [this] { return !impl_->keys.empty(); })) return false;
-    seat = impl_->keys.front().first;
-    key = impl_->keys.front().second;
+    seat = impl_->keys.front().seat;
+    key = impl_->keys.front().key;
+    epoch = impl_->keys.front().epoch;
     impl_->keys.pop_front();
     return true;
-}
-
-std::uint64_t Host::keysQueued() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->keysQueued;
 }
 
 std::vector<SeatInfo> Host::seats() const {

@@ -166,8 +166,12 @@ bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds 
         }
     }
     int seat = 0;
-    while (host_.takeKey(seat, e, wait)) {
-        if (seatTaken && seat == owner_) {
+    std::uint32_t epoch = 0;
+    while (host_.takeKey(seat, e, epoch, wait)) {
+        // A key pressed under an earlier status was meant for what the game
+        // read then: a seat's key sent just before its turn begins must not
+        // count in that turn.
+        if (seatTaken && seat == owner_ && epoch == epoch_) {
             event = e;
             return true;
         }

@@ -48,7 +48,7 @@ int playJoined(platform::Platform& machine, Client& client) {
         platform::KeyEvent e;
         // Presses and clicks only: the game reads nothing else.
         while (machine.pollKey(e))
-            if (e.pressed || e.click) client.sendKey(e);
+            if (e.pressed || e.click) client.sendKey(e, screen.status.epoch);
     }
 }
 

@@ -1,6 +1,7 @@
 // The host and its players in one test run, on 127.0.0.1: a two-human game
 // played from two connections ends as the same keys at one keyboard do, and
-// its record replays it; keys of the wrong seat count for nothing; a player
+// its record replays it; keys of the wrong seat, and a seat's key meant for
+// an earlier turn, count for nothing; a player
 // who drops out is waited for, and comes back or is handed over; bad
 // connections are closed and change nothing.
 #include <utility>  // before Boost 1.74's Asio under C++20
@@ -116,7 +117,8 @@ struct Player {
         }
         return true;
     }
-    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key)); }
+    // A key as this player presses it: under the last status it has.
+    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key), screen.status.epoch); }
 };
 
 // The state of a game as its save file would hold it.
@@ -237,16 +239,11 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
             Player& other = first.owner == 1 ? bob : anna;
             ASSERT_TRUE(other.until([&] { return other.screen.status.epoch >= first.epoch; }));
             sawOtherTurn = sawOtherTurn || other.screen.status.text.find("Empire " + std::to_string(first.owner) + "'s turn") == 0;
-            // Keys of different connections count in the order the host
-            // queues them: the other seat's key is queued before the
-            // playing seat's keys are sent, or it could land in the next turn.
-            const std::uint64_t queued = hosted.host.keysQueued();
             other.send("Q");
             hosted.keyboard.push("Q");
-            const auto until = std::chrono::steady_clock::now() + 10s;
-            while (hosted.host.keysQueued() == queued && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(1ms);
-            ASSERT_GT(hosted.host.keysQueued(), queued);
+            // The playing seat presses its keys once its screen says so.
+            Player& playing = first.owner == 1 ? anna : bob;
+            ASSERT_TRUE(playing.until([&] { return playing.screen.status.epoch >= first.epoch; }));
         }
         for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) {
             if (first.owner == 0)
@@ -281,6 +278,42 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     ASSERT_EQ(hosted.play.replay(hosted.play.dir.read("replayed.keys"), options + " --final-save replayed.scn"), 0)
         << options << hosted.play.dir.read("err.txt");
     EXPECT_EQ(hosted.play.dir.read("replayed.scn"), local.finalState);
+}
+
+// A key is pressed under the status its player saw. One that Bob pressed
+// during Anna's turn and that reaches the host only once his own turn has
+// begun was meant for her turn: it is dropped, not taken by his turn's
+// first wait nor written to the record; his next key counts.
+TEST(NetLoopback, AKeyOfAnEarlierStatusDoesNotCountInTheNextTurn) {
+    HostedGame hosted;
+    hosted.start();
+    Player anna(hosted.host.port(), 1, "Anna", hosted.host.code());
+    Player bob(hosted.host.port(), 2, "Bob", hosted.host.code());
+    ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
+    ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
+    for (const auto& key : platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n2\n0\n")) hosted.keyboard.push(key);
+
+    ASSERT_TRUE(anna.until([&] { return anna.screen.status.owner == 1; })) << anna.screen.status.text;
+    ASSERT_TRUE(bob.until([&] { return bob.screen.status.epoch == anna.screen.status.epoch; }));
+    const std::uint32_t annasTurn = bob.screen.status.epoch;
+    // Anna's turn: past its announcement, "E", its reports (keys to spare
+    // are dropped once her turn is over).
+    anna.send(" ");
+    anna.send("E");
+    for (int i = 0; i < 30; ++i) anna.send(" ");
+    ASSERT_TRUE(bob.until([&] { return bob.screen.status.owner == 2; })) << bob.screen.status.text;
+    ASSERT_NE(bob.screen.status.epoch, annasTurn);
+    const std::size_t before = hosted.recordedKeys();
+
+    // Bob's late key of Anna's turn, then his own key of his turn.
+    bob.client->sendKey(platform::keyEventFor("x"), annasTurn);
+    bob.send("y");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (hosted.recordedKeys() <= before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    const auto recorded = platform::parseKeyScript(hosted.play.dir.read("game.keys"));
+    ASSERT_GT(recorded.size(), before);
+    EXPECT_EQ(recorded[before], "y");
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "x"), 0);
 }
 
 // Anna's keys at her first turn: the host gives her empire to the computer
@@ -365,7 +398,7 @@ TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
     } cases[] = {
         {"a wrong code", net::helloMessage({1, "00112233445566778898", "Anna"}), "", "wrong code"},
         {"a code cut short", net::helloMessage({1, "0011223344556677889", "Anna"}), "", "wrong code"},
-        {"a key before hello", net::keyMessage(platform::keyEventFor("a")), "", "no hello"},
+        {"a key before hello", net::keyMessage(platform::keyEventFor("a"), 1), "", "no hello"},
         {"an unknown message", net::helloMessage({1, "00112233445566778899", "Anna"}), "Zzz", "bad message"},
         {"a second hello", net::helloMessage({1, "00112233445566778899", "Anna"}),
          net::helloMessage({1, "00112233445566778899", "Anna"}), "bad message"},
