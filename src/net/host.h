@@ -30,6 +30,7 @@ struct HostOptions {
 struct SeatInfo {
     std::string name;  // empty: nobody claimed it
     bool connected = false;
+    bool operator==(const SeatInfo&) const = default;
 };
 
 // A join code of 80 bits from the system's secure random source, as 20

@@ -1,5 +1,7 @@
 #include "net/host_platform.h"
 
+#include "net/seat_table.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,23 @@ void HostPlatform::setInputOwner(int empire) {
     updateStatus();
 }
 
+void HostPlatform::showControlSelection(int empires, int freeRow) {
+    tableEmpires_ = empires;
+    tableFreeRow_ = freeRow;
+    seatsShown_.clear();
+}
+
+// The game draws nothing in those rows while its table is shown, and clears
+// the screen when it leaves it: what is written there is ours alone.
+void HostPlatform::drawSeats() {
+    if (tableEmpires_ <= 0) return;
+    auto seats = host_.seats();
+    if (seats == seatsShown_) return;
+    drawSeatTable(inner_.frame(), inner_.width(), inner_.height(), tableFreeRow_, tableEmpires_, seats);
+    seatsShown_ = std::move(seats);
+    markChanged();
+}
+
 void HostPlatform::publish(bool now) {
     if (!changed_) return;
     const auto t = std::chrono::steady_clock::now();
@@ -142,6 +161,7 @@ void HostPlatform::updateStatus() {
 }
 
 bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds wait) {
+    drawSeats();
     publish(wait.count() > 0);
     updateStatus();
     const auto seats = host_.seats();

@@ -15,6 +15,7 @@
 #include "platform/headless/keyfile.h"
 #include "state/scenario.h"
 #include "support/play_folder.h"
+#include "support/screen.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -26,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -314,6 +316,66 @@ TEST(NetLoopback, AKeyOfAnEarlierStatusDoesNotCountInTheNextTurn) {
     ASSERT_GT(recorded.size(), before);
     EXPECT_EQ(recorded[before], "y");
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "x"), 0);
+}
+
+// At the control selection the host's screen, and so every player's, says
+// below the game's table who sits at which empire, and says it again as
+// players come and go, with no key pressed. The table itself is the game's
+// own, as at one keyboard, and the game's next screen keeps nothing of ours.
+TEST(NetLoopback, TheControlTableShowsWhoSitsWhere) {
+    const auto opening = platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n");
+    std::vector<std::uint8_t> oneKeyboard;
+    {
+        PlayFolder play;
+        platform::HeadlessPlatform machine;
+        machine.pushKeys(opening);
+        machine.setClock(kClock);
+        Console console(machine);
+        Game game(console);
+        EXPECT_THROW(runProgram(game), platform::ProgramStop);  // at the control table
+        oneKeyboard.assign(machine.frame(), machine.frame() + 640 * 480);
+    }
+
+    HostedGame hosted;
+    hosted.start();
+    Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
+    for (const auto& key : opening) hosted.keyboard.push(key);
+    // Row `row` of the watcher's screen reads `text` (or begins so).
+    const auto shows = [&](int row, const std::string& text, bool whole = true) {
+        const bool ok = watcher.until([&] {
+            if (watcher.screen.pixels.size() != 640u * 480) return false;
+            const std::string line = testsupport::frameLine(watcher.screen.pixels.data(), row);
+            return whole ? line == text : line.rfind(text, 0) == 0;
+        });
+        if (!ok) ADD_FAILURE() << "row " << row << " is not \"" << text << "\":\n" << testsupport::frameDump(watcher.screen.pixels.data());
+        return ok;
+    };
+    ASSERT_TRUE(shows(12, "Choose control for the empires."));
+    ASSERT_TRUE(shows(27, "At the table: nobody yet."));
+    // Eight empires: "Press a number." on row 26, the game's rows all as at one keyboard.
+    EXPECT_TRUE(std::equal(oneKeyboard.begin(), oneKeyboard.begin() + 26 * 16 * 640, watcher.screen.pixels.begin()));
+
+    std::optional<Player> anna(std::in_place, hosted.host.port(), 1, "Anna", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna"));
+    Player bart(hosted.host.port(), 3, "Bartholomew Bold", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
+    anna.reset();
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna (away)         3 Bartholome"));
+    // The host's own screen says the same.
+    EXPECT_EQ(testsupport::frameLine(hosted.keyboard.frame(), 27), "At the table: 1 Anna (away)         3 Bartholome");
+    EXPECT_EQ(testsupport::cellColour(watcher.screen.pixels.data(), 27, 17), 15);  // the name in white
+
+    // A digit redraws the game's table; ours stays below it.
+    hosted.keyboard.push("2");
+    ASSERT_TRUE(shows(16, " 2 - Brevia   / human ", false));
+    EXPECT_EQ(testsupport::frameLine(watcher.screen.pixels.data(), 27), "At the table: 1 Anna (away)         3 Bartholome");
+    anna.emplace(hosted.host.port(), 1, "Anna", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
+
+    // The game begins: its first screen is the game's alone.
+    hosted.keyboard.push("0");
+    ASSERT_TRUE(shows(3, "     Aldmark's turn!"));
+    for (int row = 27; row <= 30; ++row) EXPECT_EQ(testsupport::frameLine(watcher.screen.pixels.data(), row), "") << row;
 }
 
 // Anna's keys at her first turn: the host gives her empire to the computer
