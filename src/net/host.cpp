@@ -82,6 +82,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     std::string latestStatus;
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
+    asio::steady_timer lastCall{io};  // how long players get to take the bye
 
     // Shared with the game thread.
     mutable std::mutex mutex;
@@ -360,6 +361,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         beast::get_lowest_layer(s->ws).socket().close(ignored);
         sessions.erase(std::remove(sessions.begin(), sessions.end(), s), sessions.end());
         open = int(sessions.size());
+        if (stopping && sessions.empty()) {
+            lastCall.cancel();
+            io.stop();
+        }
     }
 
     void newSnapshot(std::shared_ptr<Snapshot> snap) {
@@ -397,12 +402,20 @@ Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
 }
 
 Host::~Host() {
+    // Every player is told that the game is over; one that does not take it
+    // within a second is cut off.
     asio::post(impl_->io, [impl = impl_] {
         impl->stopping = true;
         beast::error_code ignored;
         impl->acceptor.close(ignored);
-        for (auto& s : std::vector(impl->sessions)) impl->drop(s);
-        impl->io.stop();
+        if (impl->sessions.empty()) return impl->io.stop();
+        for (auto& s : std::vector(impl->sessions)) impl->close(s, kByeGameOver);
+        impl->lastCall.expires_after(std::chrono::seconds(1));
+        impl->lastCall.async_wait([impl](beast::error_code ec) {
+            if (ec == asio::error::operation_aborted) return;  // every player has gone
+            for (auto& s : std::vector(impl->sessions)) impl->drop(s);
+            impl->io.stop();
+        });
     });
     impl_->thread.join();
     // The operations of the closed sockets end at once: let them, so that no

@@ -60,6 +60,7 @@ public:
     platform::Date today() override { return date_; }
     void sleep(double seconds) override { inner_.sleep(seconds); }
     void setInputOwner(int empire) override;
+    void setCaption(const std::string& text) override { inner_.setCaption(text); }
     void showControlSelection(int empires, int freeRow) override;
 
 private:

@@ -97,6 +97,9 @@ std::string toneMessage(double frequency, double seconds);
 std::string statusMessage(const Status& status);
 std::string byeMessage(std::string_view why);
 
+// The host's bye when it ends the game (its program closes).
+constexpr const char* kByeGameOver = "the host has ended the game";
+
 // Compares two codes in time independent of where they differ.
 bool sameCode(std::string_view a, std::string_view b);
 

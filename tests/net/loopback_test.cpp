@@ -1,9 +1,9 @@
 // The host and its players in one test run, on 127.0.0.1: a two-human game
 // played from two connections ends as the same keys at one keyboard do, and
 // its record replays it; keys of the wrong seat, and a seat's key meant for
-// an earlier turn, count for nothing; a player
-// who drops out is waited for, and comes back or is handed over; bad
-// connections are closed and change nothing.
+// an earlier turn, count for nothing; the control table says who sits where;
+// a player who drops out is waited for, and comes back or is handed over;
+// bad connections are closed and change nothing.
 #include <utility>  // before Boost 1.74's Asio under C++20
 
 #include "console/console.h"
@@ -11,6 +11,7 @@
 #include "net/client.h"
 #include "net/host.h"
 #include "net/host_platform.h"
+#include "net_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/keyfile.h"
 #include "state/scenario.h"
@@ -34,8 +35,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::PlayFolder;
-
-constexpr double kClock = 43210.5;
+using nettest::HostedGame;
+using nettest::kClock;
+using nettest::Player;
 
 // Keys of a test as whose turn takes each: the input owner and how many times
 // the game had said whose keys it reads when the key was taken.
@@ -73,56 +75,6 @@ private:
     std::uint32_t epoch_ = 0;
 };
 
-// The host's own keyboard in a test: keys pushed from the test's thread;
-// stop() ends the game as closing its window does.
-class HostKeyboard : public platform::HeadlessPlatform {
-public:
-    void push(const std::string& key) {
-        std::lock_guard lock(mutex_);
-        keys_.push_back(platform::keyEventFor(key));
-    }
-    void stop() { stop_ = true; }
-    bool pollKey(platform::KeyEvent& e) override {
-        if (stop_) throw platform::ProgramStop{platform::ProgramStop::Reason::WindowClosed};
-        std::lock_guard lock(mutex_);
-        if (keys_.empty()) return false;
-        e = keys_.front();
-        keys_.pop_front();
-        return true;
-    }
-    platform::KeyEvent waitKey() override { throw std::logic_error("the host platform only polls"); }
-
-private:
-    std::mutex mutex_;
-    std::deque<platform::KeyEvent> keys_;
-    std::atomic<bool> stop_{false};
-};
-
-// A player's connection, taking what the host sends into its screen.
-struct Player {
-    std::unique_ptr<net::Client> client;
-    net::Screen screen;
-    Player(unsigned short port, int seat, const std::string& name, const std::string& code)
-        : client(std::make_unique<net::Client>("127.0.0.1", port, net::Hello{seat, code, name})) {}
-    void drain() {
-        net::HostMessage m;
-        while (client->next(m, 0ms)) screen.apply(m);
-    }
-    // Reads until `done` holds or five seconds pass.
-    template <class F>
-    bool until(F done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        net::HostMessage m;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (client->next(m, 20ms)) screen.apply(m);
-        }
-        return true;
-    }
-    // A key as this player presses it: under the last status it has.
-    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key), screen.status.epoch); }
-};
-
 // The state of a game as its save file would hold it.
 std::string stateText(const GameState& s, const std::string& folder, const std::string& name) {
     writeScenario(s, folder + "/" + name, true);
@@ -157,45 +109,6 @@ OneKeyboardRun playAtOneKeyboard(const std::vector<std::string>& keys) {
     }
     return {machine.taken, stateText(game.state, play.dir.path(), "final.scn")};
 }
-
-// A game on a HostPlatform over the test's host keyboard, on its own thread.
-struct HostedGame {
-    PlayFolder play;
-    net::Host host;
-    HostKeyboard keyboard;
-    std::unique_ptr<net::HostPlatform> machine;
-    std::unique_ptr<Console> console;
-    std::unique_ptr<Game> game;
-    std::thread thread;
-    explicit HostedGame(net::HostOptions options = {}) : host(withTestPort(std::move(options))) {
-        keyboard.setClock(kClock);
-        keyboard.setDate({2026, 12, 21});
-        machine = std::make_unique<net::HostPlatform>(keyboard, host, play.dir.path() + "/game.keys");
-    }
-    static net::HostOptions withTestPort(net::HostOptions o) {
-        o.port = 0;
-        o.code = "00112233445566778899";
-        if (o.maxMessagesPerSecond == net::HostOptions{}.maxMessagesPerSecond) o.maxMessagesPerSecond = 5000;
-        return o;
-    }
-    void start() {
-        console = std::make_unique<Console>(*machine);
-        game = std::make_unique<Game>(*console);
-        thread = std::thread([this] {
-            try {
-                runProgram(*game);
-            } catch (const platform::ProgramStop&) {
-            }
-        });
-    }
-    std::size_t recordedKeys() {
-        return platform::parseKeyScript(play.dir.read("game.keys")).size();
-    }
-    ~HostedGame() {
-        keyboard.stop();
-        if (thread.joinable()) thread.join();
-    }
-};
 
 TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     const auto keys = twoHumanGame();

@@ -84,6 +84,7 @@ private:
     void toggleFullScreen();
     // The colour the window shows for a palette entry (readable colours).
     std::uint32_t shownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+    void setCaption(const std::string& text) override;
     // `text` after the title for two seconds.
     void showInTitle(const std::string& text);
     void restoreTitleWhenDue();
@@ -124,6 +125,8 @@ private:
     void startVideo();
 
     std::string title_;
+    std::string caption_;  // setCaption's, after the title
+    std::string shownTitle() const { return caption_.empty() ? title_ : title_ + " - " + caption_; }
     SdlOptions options_;
     bool reportFirstFrame_ = std::getenv("VARDAN_FIRST_FRAME") != nullptr;
     SDL_Window* window_ = nullptr;
