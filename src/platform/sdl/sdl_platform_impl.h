@@ -71,6 +71,9 @@ public:
     Date today() override;
     void sleep(double seconds) override;
 
+    // --- The window's title (sdl_window.cpp) -----------------------------------
+    void setCaption(const std::string& text) override;
+
 private:
     // sdl_audio.cpp
     void openAudio();
@@ -84,7 +87,6 @@ private:
     void toggleFullScreen();
     // The colour the window shows for a palette entry (readable colours).
     std::uint32_t shownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
-    void setCaption(const std::string& text) override;
     // `text` after the title for two seconds.
     void showInTitle(const std::string& text);
     void restoreTitleWhenDue();
