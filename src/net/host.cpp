@@ -361,10 +361,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         beast::get_lowest_layer(s->ws).socket().close(ignored);
         sessions.erase(std::remove(sessions.begin(), sessions.end(), s), sessions.end());
         open = int(sessions.size());
-        if (stopping && sessions.empty()) {
-            lastCall.cancel();
-            io.stop();
-        }
+        // The last player has taken the bye: the host need not wait longer.
+        if (stopping && sessions.empty()) lastCall.cancel();
     }
 
     void newSnapshot(std::shared_ptr<Snapshot> snap) {
@@ -408,11 +406,12 @@ Host::~Host() {
         impl->stopping = true;
         beast::error_code ignored;
         impl->acceptor.close(ignored);
-        if (impl->sessions.empty()) return impl->io.stop();
         for (auto& s : std::vector(impl->sessions)) impl->close(s, kByeGameOver);
+        if (impl->sessions.empty()) return impl->io.stop();
         impl->lastCall.expires_after(std::chrono::seconds(1));
-        impl->lastCall.async_wait([impl](beast::error_code ec) {
-            if (ec == asio::error::operation_aborted) return;  // every player has gone
+        // Stopped here (or above) only, once: the handlers of the operations
+        // still ending then are run by the poll below, and none stops it early.
+        impl->lastCall.async_wait([impl](beast::error_code) {
             for (auto& s : std::vector(impl->sessions)) impl->drop(s);
             impl->io.stop();
         });
@@ -420,8 +419,9 @@ Host::~Host() {
     impl_->thread.join();
     // The operations of the closed sockets end at once: let them, so that no
     // handler is left holding the host.
-    impl_->io.restart();
-    impl_->io.poll();
+    do {
+        impl_->io.restart();
+    } while (impl_->io.poll() > 0);
 }
 
 unsigned short Host::port() const { return impl_->port; }
