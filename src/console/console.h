@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/console_types.h"
+#include "console/font.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -131,6 +132,8 @@ public:
     double clockSeconds();
     // Whose keys the game reads now (an empire's number, 0 for the host's).
     void setInputOwner(int empire) { platform_.setInputOwner(empire); }
+    // The control table is on the screen (see Platform).
+    void showControlSelection(int empires, int freeRow) { platform_.showControlSelection(empires, freeRow); }
     std::string dateString();           // "MM-DD-YYYY"
 
     // --- For tests, screenshots and the replay tool ---------------------------------
@@ -176,6 +179,3 @@ private:
     int articulation_ = 7;              // eighths of a note that sound: MN 7, ML 8, MS 6
 };
 
-// The 8 × 16 font: 256 glyphs in code page 437 order, one byte per row, the
-// high bit the leftmost pixel.
-const std::array<std::array<std::uint8_t, 16>, 256>& fontGlyphs();

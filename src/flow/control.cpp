@@ -44,10 +44,22 @@ void drawControlTable(Game& game) {
     con.printText("Press a number.", End::NextLine);
 }
 
+// While the table is on the screen the machine knows it, up to the clearing
+// of the screen and also when a bad best-results file ends the program: the
+// rows below "Press a number." (19 + N on) are left free.
+struct TableShown {
+    Console& con;
+    TableShown(Console& c, int empires) : con(c) { con.showControlSelection(empires, 19 + empires); }
+    ~TableShown() { con.showControlSelection(0, 0); }
+    TableShown(const TableShown&) = delete;
+    TableShown& operator=(const TableShown&) = delete;
+};
+
 }  // namespace
 
 void chooseControl(Game& game) {
     GameState& s = game.state;
+    const TableShown shown(game.console, s.empireCount);
     for (int e = 1; e <= s.empireCount; ++e) s.emp(e).controllerChoice = s.emp(e).controller;
     while (true) {
         drawControlTable(game);

@@ -99,9 +99,11 @@ Client::~Client() {
     close();
     impl_->thread.join();
     // The operations of the closed socket end at once: let them, so that no
-    // handler is left holding the connection.
-    impl_->io.restart();
-    impl_->io.poll();
+    // handler is left holding the connection. A close() called before this
+    // one stops the loop again: go on until nothing is left.
+    do {
+        impl_->io.restart();
+    } while (impl_->io.poll() > 0);
 }
 
 bool Client::next(HostMessage& message, std::chrono::milliseconds wait) {
@@ -123,7 +125,7 @@ std::string Client::closeReason() const {
     return impl_->reason;
 }
 
-void Client::sendKey(const platform::KeyEvent& key) { sendRaw(keyMessage(key)); }
+void Client::sendKey(const platform::KeyEvent& key, std::uint32_t epoch) { sendRaw(keyMessage(key, epoch)); }
 
 void Client::sendRaw(const std::string& bytes) {
     asio::post(impl_->io, [impl = impl_, bytes] { impl->send(bytes); });

@@ -31,7 +31,8 @@ public:
     // Why the host closed the connection (its bye), when it did.
     std::string closeReason() const;
 
-    void sendKey(const platform::KeyEvent& key);
+    // `epoch`: that of the last status this player had (Screen::status).
+    void sendKey(const platform::KeyEvent& key, std::uint32_t epoch);
     // Any bytes as one message (tests of what the host does with them).
     void sendRaw(const std::string& bytes);
     // Closes the connection now (a player who drops out).

@@ -82,12 +82,17 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     std::string latestStatus;
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
+    asio::steady_timer lastCall{io};  // how long players get to take the bye
 
     // Shared with the game thread.
     mutable std::mutex mutex;
     std::condition_variable keyArrived;
-    std::deque<std::pair<int, platform::KeyEvent>> keys;
-    std::uint64_t keysQueued = 0;
+    struct QueuedKey {
+        int seat;
+        platform::KeyEvent key;
+        std::uint32_t epoch;
+    };
+    std::deque<QueuedKey> keys;
     SeatInfo seatTable[kMaxSeat + 1];
     std::uint64_t seatSession[kMaxSeat + 1] = {};
     std::atomic<int> open{0};
@@ -250,10 +255,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         }
         if (s->seat > 0) {
             std::lock_guard lock(mutex);
-            if (keys.size() < 4096) {
-                keys.emplace_back(s->seat, m->key);
-                ++keysQueued;
-            }
+            if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch});
             keyArrived.notify_all();
         }
         return true;
@@ -359,6 +361,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         beast::get_lowest_layer(s->ws).socket().close(ignored);
         sessions.erase(std::remove(sessions.begin(), sessions.end(), s), sessions.end());
         open = int(sessions.size());
+        // The last player has taken the bye: the host need not wait longer.
+        if (stopping && sessions.empty()) lastCall.cancel();
     }
 
     void newSnapshot(std::shared_ptr<Snapshot> snap) {
@@ -396,18 +400,28 @@ Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
 }
 
 Host::~Host() {
+    // Every player is told that the game is over; one that does not take it
+    // within a second is cut off.
     asio::post(impl_->io, [impl = impl_] {
         impl->stopping = true;
         beast::error_code ignored;
         impl->acceptor.close(ignored);
-        for (auto& s : std::vector(impl->sessions)) impl->drop(s);
-        impl->io.stop();
+        for (auto& s : std::vector(impl->sessions)) impl->close(s, kByeGameOver);
+        if (impl->sessions.empty()) return impl->io.stop();
+        impl->lastCall.expires_after(std::chrono::seconds(1));
+        // Stopped here (or above) only, once: the handlers of the operations
+        // still ending then are run by the poll below, and none stops it early.
+        impl->lastCall.async_wait([impl](beast::error_code) {
+            for (auto& s : std::vector(impl->sessions)) impl->drop(s);
+            impl->io.stop();
+        });
     });
     impl_->thread.join();
     // The operations of the closed sockets end at once: let them, so that no
     // handler is left holding the host.
-    impl_->io.restart();
-    impl_->io.poll();
+    do {
+        impl_->io.restart();
+    } while (impl_->io.poll() > 0);
 }
 
 unsigned short Host::port() const { return impl_->port; }
@@ -455,18 +469,14 @@ void Host::publishStatus(const Status& status) {
     });
 }
 
-bool Host::takeKey(int& seat, platform::KeyEvent& key, std::chrono::milliseconds wait) {
+bool Host::takeKey(int& seat, platform::KeyEvent& key, std::uint32_t& epoch, std::chrono::milliseconds wait) {
     std::unique_lock lock(impl_->mutex);
     if (!impl_->keyArrived.wait_for(lock, wait, [this] { return !impl_->keys.empty(); })) return false;
-    seat = impl_->keys.front().first;
-    key = impl_->keys.front().second;
+    seat = impl_->keys.front().seat;
+    key = impl_->keys.front().key;
+    epoch = impl_->keys.front().epoch;
     impl_->keys.pop_front();
     return true;
-}
-
-std::uint64_t Host::keysQueued() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->keysQueued;
 }
 
 std::vector<SeatInfo> Host::seats() const {

@@ -30,6 +30,7 @@ struct HostOptions {
 struct SeatInfo {
     std::string name;  // empty: nobody claimed it
     bool connected = false;
+    bool operator==(const SeatInfo&) const = default;
 };
 
 // A join code of 80 bits from the system's secure random source, as 20
@@ -52,12 +53,9 @@ public:
     void publishTone(double frequency, double seconds);
     void publishStatus(const Status& status);
     // The next key a seated player sent, waiting up to `wait`; `seat` tells
-    // whose. False when none came.
-    bool takeKey(int& seat, platform::KeyEvent& key, std::chrono::milliseconds wait);
-    // Keys queued from seated players so far, dropped ones included: the
-    // order of keys from different connections is the order they are
-    // queued in, which a caller can wait for.
-    std::uint64_t keysQueued() const;
+    // whose, `epoch` the status the player had when pressing it. False when
+    // none came.
+    bool takeKey(int& seat, platform::KeyEvent& key, std::uint32_t& epoch, std::chrono::milliseconds wait);
     // Seats 1..9 (index 0 unused).
     std::vector<SeatInfo> seats() const;
     // The seat is free again; its player, if still there, is closed.

@@ -1,5 +1,7 @@
 #include "net/host_platform.h"
 
+#include "net/seat_table.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,23 @@ void HostPlatform::setInputOwner(int empire) {
     updateStatus();
 }
 
+void HostPlatform::showControlSelection(int empires, int freeRow) {
+    tableEmpires_ = empires;
+    tableFreeRow_ = freeRow;
+    seatsShown_.clear();
+}
+
+// The game draws nothing in those rows while its table is shown, and clears
+// the screen when it leaves it: what is written there is ours alone.
+void HostPlatform::drawSeats() {
+    if (tableEmpires_ <= 0) return;
+    auto seats = host_.seats();
+    if (seats == seatsShown_) return;
+    drawSeatTable(inner_.frame(), inner_.width(), inner_.height(), tableFreeRow_, tableEmpires_, seats);
+    seatsShown_ = std::move(seats);
+    markChanged();
+}
+
 void HostPlatform::publish(bool now) {
     if (!changed_) return;
     const auto t = std::chrono::steady_clock::now();
@@ -142,6 +161,7 @@ void HostPlatform::updateStatus() {
 }
 
 bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds wait) {
+    drawSeats();
     publish(wait.count() > 0);
     updateStatus();
     const auto seats = host_.seats();
@@ -166,8 +186,12 @@ bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds 
         }
     }
     int seat = 0;
-    while (host_.takeKey(seat, e, wait)) {
-        if (seatTaken && seat == owner_) {
+    std::uint32_t epoch = 0;
+    while (host_.takeKey(seat, e, epoch, wait)) {
+        // A key pressed under an earlier status was meant for what the game
+        // read then: a seat's key sent just before its turn begins must not
+        // count in that turn.
+        if (seatTaken && seat == owner_ && epoch == epoch_) {
             event = e;
             return true;
         }

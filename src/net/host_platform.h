@@ -7,6 +7,10 @@
 // it (setInputOwner): the seat of the human empire whose turn it is, or the
 // host's keyboard for everything else and for the seats nobody claimed.
 //
+// While the game shows its control selection, the rows it leaves free below
+// the table say who sits at which empire, on the host's screen and so on
+// every player's, and are written again whenever a player comes or goes.
+//
 // The game sees a clock that starts with the host's and moves as the replay
 // machine's does (with the tones and the explicit presents only), and every
 // key it takes is written to a key file, so `vardan-replay --clock S --date D
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -55,11 +60,14 @@ public:
     platform::Date today() override { return date_; }
     void sleep(double seconds) override { inner_.sleep(seconds); }
     void setInputOwner(int empire) override;
+    void setCaption(const std::string& text) override { inner_.setCaption(text); }
+    void showControlSelection(int empires, int freeRow) override;
 
 private:
     // One round over both keyboards: true with a key the game may have.
     bool nextKey(platform::KeyEvent& event, std::chrono::milliseconds wait);
     void publish(bool now);
+    void drawSeats();
     void updateStatus();
     void record(const platform::KeyEvent& event);
     void advanceClock(double seconds);
@@ -70,6 +78,8 @@ private:
     int owner_ = 0;
     std::uint32_t epoch_ = 0;
     std::string statusText_;
+    int tableEmpires_ = 0, tableFreeRow_ = 0;  // the control selection on the screen
+    std::vector<SeatInfo> seatsShown_;          // as written there; empty: not yet
     bool changed_ = true;
     std::chrono::steady_clock::time_point lastPublish_{};
     double clock_ = 0;

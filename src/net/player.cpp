@@ -4,10 +4,29 @@
 #include <cstring>
 
 namespace net {
+namespace {
+
+// The status line for a window title, which some window managers show as
+// Latin-1: its one non-ASCII character is the ellipsis of "Waiting for ...".
+std::string plainText(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xE2\x80\xA6") == 0) {
+            out += "...";
+            i += 2;
+        } else if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int playJoined(platform::Platform& machine, Client& client) {
     using namespace std::chrono_literals;
     machine.setMode(640, 480);
+    machine.setCaption("connecting");
     Screen screen;
     std::string said;
     for (;;) {
@@ -35,20 +54,24 @@ int playJoined(platform::Platform& machine, Client& client) {
             if (m.type == HostMessage::Type::Welcome)
                 std::fprintf(stderr, "vardan: joined, %s\n",
                              m.seat ? ("at the seat of empire " + std::to_string(m.seat)).c_str() : "watching");
-            if (screen.status.text != said) {
+            if (m.type == HostMessage::Type::Welcome || screen.status.text != said) {
                 said = screen.status.text;
-                std::fprintf(stderr, "vardan: %s\n", said.c_str());
+                if (!said.empty()) std::fprintf(stderr, "vardan: %s\n", said.c_str());
+                const std::string where = screen.seat > 0 ? "empire " + std::to_string(screen.seat) : "watching";
+                machine.setCaption(said.empty() ? where : where + ": " + plainText(said));
             }
         }
         if (!client.open()) {
             const std::string why = client.closeReason();
+            machine.setCaption(why.empty() ? "connection lost" : "closed by the host: " + why);
             std::fprintf(stderr, "vardan: the host closed the connection%s%s\n", why.empty() ? "" : ": ", why.c_str());
-            return 1;
+            return why == kByeGameOver ? 0 : 1;
         }
         platform::KeyEvent e;
-        // Presses and clicks only: the game reads nothing else.
+        // Presses and clicks only: the game reads nothing else. Each goes
+        // with the status it was pressed under.
         while (machine.pollKey(e))
-            if (e.pressed || e.click) client.sendKey(e);
+            if (e.pressed || e.click) client.sendKey(e, screen.status.epoch);
     }
 }
 

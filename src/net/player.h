@@ -7,9 +7,10 @@
 
 namespace net {
 
-// Runs until the connection ends (returns 1, the host's reason said) or the
-// window is closed (ProgramStop). What the connection is doing is said on
-// stderr.
+// Runs until the connection ends or the window is closed (ProgramStop).
+// The window's caption says how the connection stands and whose turn it is,
+// and so does stderr, with why the connection ended. Returns 0 when the host
+// ended the game, 1 when the connection ended otherwise.
 int playJoined(platform::Platform& machine, Client& client);
 
 }  // namespace net

@@ -92,6 +92,7 @@ std::optional<ClientMessage> readClientMessage(std::string_view bytes) {
         const int pressed = r.u8();
         m.key.scanCode = std::uint8_t(r.u8());
         m.key.character = std::uint8_t(r.u8());
+        m.epoch = r.u32();
         if (pressed > 1) return std::nullopt;
         m.key.pressed = pressed == 1;
         break;
@@ -100,6 +101,7 @@ std::optional<ClientMessage> readClientMessage(std::string_view bytes) {
         m.key.click = true;
         m.key.x = int(r.u16());
         m.key.y = int(r.u16());
+        m.epoch = r.u32();
         if (m.key.x >= 640 || m.key.y >= 480) return std::nullopt;
         break;
     }
@@ -120,7 +122,7 @@ std::string helloMessage(const Hello& hello) {
     return w.out;
 }
 
-std::string keyMessage(const platform::KeyEvent& key) {
+std::string keyMessage(const platform::KeyEvent& key, std::uint32_t epoch) {
     Writer w;
     if (key.click) {
         w.u8('C');
@@ -132,6 +134,7 @@ std::string keyMessage(const platform::KeyEvent& key) {
         w.u8(key.scanCode);
         w.u8(key.character);
     }
+    w.u32(epoch);
     return w.out;
 }
 

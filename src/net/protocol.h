@@ -4,10 +4,13 @@
 // little-endian order. Strings are a length byte and that many bytes.
 //
 // Player to host (at most kMaxClientMessage bytes):
-//   'H' hello   u8 version (1), u8 seat (0 = watch only, 1..9 = that empire),
+//   'H' hello   u8 version (2), u8 seat (0 = watch only, 1..9 = that empire),
 //               str join code, str name (1..16 printable ASCII characters)
-//   'K' key     u8 pressed, u8 scan code, u8 character
-//   'C' click   u16 x, u16 y
+//   'K' key     u8 pressed, u8 scan code, u8 character, u32 epoch
+//   'C' click   u16 x, u16 y, u32 epoch
+//   The epoch of a key or click is that of the last status the player had
+//   when it was pressed: the host counts it only while the game still reads
+//   under that epoch, so a key meant for one turn never lands in the next.
 // Host to player:
 //   'W' welcome u8 seat given (0 = watching)
 //   'P' palette 256 × (r, g, b)
@@ -30,7 +33,7 @@
 
 namespace net {
 
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
 constexpr std::size_t kMaxClientMessage = 64;
 constexpr std::size_t kMaxHostMessage = 2u << 20;
 constexpr int kMaxSeat = 9;
@@ -47,6 +50,7 @@ struct ClientMessage {
     Type type = Type::Key;
     Hello hello;
     platform::KeyEvent key;  // a click arrives as a key event with `click` set
+    std::uint32_t epoch = 0;
 };
 
 // Reads one message of a player; nullopt for anything that is not exactly one
@@ -54,7 +58,7 @@ struct ClientMessage {
 std::optional<ClientMessage> readClientMessage(std::string_view bytes);
 
 std::string helloMessage(const Hello& hello);
-std::string keyMessage(const platform::KeyEvent& key);
+std::string keyMessage(const platform::KeyEvent& key, std::uint32_t epoch);
 
 // --- Host to player ---------------------------------------------------------
 
@@ -92,6 +96,9 @@ std::string frameMessage(const std::uint8_t* frame, int width, int height, const
 std::string toneMessage(double frequency, double seconds);
 std::string statusMessage(const Status& status);
 std::string byeMessage(std::string_view why);
+
+// The host's bye when it ends the game (its program closes).
+constexpr const char* kByeGameOver = "the host has ended the game";
 
 // Compares two codes in time independent of where they differ.
 bool sameCode(std::string_view a, std::string_view b);

@@ -109,6 +109,23 @@ public:
     // keyboard has nothing to do with it; a networked host lets only that
     // player's keys through.
     virtual void setInputOwner(int empire) { (void)empire; }
+
+    // --- The window's title ----------------------------------------------------
+    // A line on the program's state, shown after the window's name (a joined
+    // player's connection and whose turn it is): plain ASCII, empty for none.
+    // A machine without a title has nothing to do with it.
+    virtual void setCaption(const std::string& text) { (void)text; }
+
+    // --- What the screen shows -----------------------------------------------
+    // The game shows its control selection for `empires` empires and leaves
+    // the text rows (16 pixels each, counted from 1) from `freeRow` to the
+    // bottom free; `empires` is 0 once it has left it. A machine with one
+    // keyboard has nothing to do with it; a networked host writes there who
+    // sits at which empire.
+    virtual void showControlSelection(int empires, int freeRow) {
+        (void)empires;
+        (void)freeRow;
+    }
 };
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // The host and its players in one test run, on 127.0.0.1: a two-human game
 // played from two connections ends as the same keys at one keyboard do, and
-// its record replays it; keys of the wrong seat count for nothing; a player
-// who drops out is waited for, and comes back or is handed over; bad
-// connections are closed and change nothing.
+// its record replays it; keys of the wrong seat, and a seat's key meant for
+// an earlier turn, count for nothing; the control table says who sits where;
+// a player who drops out is waited for, and comes back or is handed over;
+// bad connections are closed and change nothing.
 #include <utility>  // before Boost 1.74's Asio under C++20
 
 #include "console/console.h"
@@ -10,10 +11,12 @@
 #include "net/client.h"
 #include "net/host.h"
 #include "net/host_platform.h"
+#include "net_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/keyfile.h"
 #include "state/scenario.h"
 #include "support/play_folder.h"
+#include "support/screen.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -25,14 +28,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::PlayFolder;
-
-constexpr double kClock = 43210.5;
+using nettest::HostedGame;
+using nettest::kClock;
+using nettest::Player;
 
 // Keys of a test as whose turn takes each: the input owner and how many times
 // the game had said whose keys it reads when the key was taken.
@@ -70,55 +75,6 @@ private:
     std::uint32_t epoch_ = 0;
 };
 
-// The host's own keyboard in a test: keys pushed from the test's thread;
-// stop() ends the game as closing its window does.
-class HostKeyboard : public platform::HeadlessPlatform {
-public:
-    void push(const std::string& key) {
-        std::lock_guard lock(mutex_);
-        keys_.push_back(platform::keyEventFor(key));
-    }
-    void stop() { stop_ = true; }
-    bool pollKey(platform::KeyEvent& e) override {
-        if (stop_) throw platform::ProgramStop{platform::ProgramStop::Reason::WindowClosed};
-        std::lock_guard lock(mutex_);
-        if (keys_.empty()) return false;
-        e = keys_.front();
-        keys_.pop_front();
-        return true;
-    }
-    platform::KeyEvent waitKey() override { throw std::logic_error("the host platform only polls"); }
-
-private:
-    std::mutex mutex_;
-    std::deque<platform::KeyEvent> keys_;
-    std::atomic<bool> stop_{false};
-};
-
-// A player's connection, taking what the host sends into its screen.
-struct Player {
-    std::unique_ptr<net::Client> client;
-    net::Screen screen;
-    Player(unsigned short port, int seat, const std::string& name, const std::string& code)
-        : client(std::make_unique<net::Client>("127.0.0.1", port, net::Hello{seat, code, name})) {}
-    void drain() {
-        net::HostMessage m;
-        while (client->next(m, 0ms)) screen.apply(m);
-    }
-    // Reads until `done` holds or five seconds pass.
-    template <class F>
-    bool until(F done) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        net::HostMessage m;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (client->next(m, 20ms)) screen.apply(m);
-        }
-        return true;
-    }
-    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key)); }
-};
-
 // The state of a game as its save file would hold it.
 std::string stateText(const GameState& s, const std::string& folder, const std::string& name) {
     writeScenario(s, folder + "/" + name, true);
@@ -153,45 +109,6 @@ OneKeyboardRun playAtOneKeyboard(const std::vector<std::string>& keys) {
     }
     return {machine.taken, stateText(game.state, play.dir.path(), "final.scn")};
 }
-
-// A game on a HostPlatform over the test's host keyboard, on its own thread.
-struct HostedGame {
-    PlayFolder play;
-    net::Host host;
-    HostKeyboard keyboard;
-    std::unique_ptr<net::HostPlatform> machine;
-    std::unique_ptr<Console> console;
-    std::unique_ptr<Game> game;
-    std::thread thread;
-    explicit HostedGame(net::HostOptions options = {}) : host(withTestPort(std::move(options))) {
-        keyboard.setClock(kClock);
-        keyboard.setDate({2026, 12, 21});
-        machine = std::make_unique<net::HostPlatform>(keyboard, host, play.dir.path() + "/game.keys");
-    }
-    static net::HostOptions withTestPort(net::HostOptions o) {
-        o.port = 0;
-        o.code = "00112233445566778899";
-        if (o.maxMessagesPerSecond == net::HostOptions{}.maxMessagesPerSecond) o.maxMessagesPerSecond = 5000;
-        return o;
-    }
-    void start() {
-        console = std::make_unique<Console>(*machine);
-        game = std::make_unique<Game>(*console);
-        thread = std::thread([this] {
-            try {
-                runProgram(*game);
-            } catch (const platform::ProgramStop&) {
-            }
-        });
-    }
-    std::size_t recordedKeys() {
-        return platform::parseKeyScript(play.dir.read("game.keys")).size();
-    }
-    ~HostedGame() {
-        keyboard.stop();
-        if (thread.joinable()) thread.join();
-    }
-};
 
 TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     const auto keys = twoHumanGame();
@@ -237,16 +154,11 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
             Player& other = first.owner == 1 ? bob : anna;
             ASSERT_TRUE(other.until([&] { return other.screen.status.epoch >= first.epoch; }));
             sawOtherTurn = sawOtherTurn || other.screen.status.text.find("Empire " + std::to_string(first.owner) + "'s turn") == 0;
-            // Keys of different connections count in the order the host
-            // queues them: the other seat's key is queued before the
-            // playing seat's keys are sent, or it could land in the next turn.
-            const std::uint64_t queued = hosted.host.keysQueued();
             other.send("Q");
             hosted.keyboard.push("Q");
-            const auto until = std::chrono::steady_clock::now() + 10s;
-            while (hosted.host.keysQueued() == queued && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(1ms);
-            ASSERT_GT(hosted.host.keysQueued(), queued);
+            // The playing seat presses its keys once its screen says so.
+            Player& playing = first.owner == 1 ? anna : bob;
+            ASSERT_TRUE(playing.until([&] { return playing.screen.status.epoch >= first.epoch; }));
         }
         for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) {
             if (first.owner == 0)
@@ -281,6 +193,102 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     ASSERT_EQ(hosted.play.replay(hosted.play.dir.read("replayed.keys"), options + " --final-save replayed.scn"), 0)
         << options << hosted.play.dir.read("err.txt");
     EXPECT_EQ(hosted.play.dir.read("replayed.scn"), local.finalState);
+}
+
+// A key is pressed under the status its player saw. One that Bob pressed
+// during Anna's turn and that reaches the host only once his own turn has
+// begun was meant for her turn: it is dropped, not taken by his turn's
+// first wait nor written to the record; his next key counts.
+TEST(NetLoopback, AKeyOfAnEarlierStatusDoesNotCountInTheNextTurn) {
+    HostedGame hosted;
+    hosted.start();
+    Player anna(hosted.host.port(), 1, "Anna", hosted.host.code());
+    Player bob(hosted.host.port(), 2, "Bob", hosted.host.code());
+    ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
+    ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
+    for (const auto& key : platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n2\n0\n")) hosted.keyboard.push(key);
+
+    ASSERT_TRUE(anna.until([&] { return anna.screen.status.owner == 1; })) << anna.screen.status.text;
+    ASSERT_TRUE(bob.until([&] { return bob.screen.status.epoch == anna.screen.status.epoch; }));
+    const std::uint32_t annasTurn = bob.screen.status.epoch;
+    // Anna's turn: past its announcement, "E", its reports (keys to spare
+    // are dropped once her turn is over).
+    anna.send(" ");
+    anna.send("E");
+    for (int i = 0; i < 30; ++i) anna.send(" ");
+    ASSERT_TRUE(bob.until([&] { return bob.screen.status.owner == 2; })) << bob.screen.status.text;
+    ASSERT_NE(bob.screen.status.epoch, annasTurn);
+    const std::size_t before = hosted.recordedKeys();
+
+    // Bob's late key of Anna's turn, then his own key of his turn.
+    bob.client->sendKey(platform::keyEventFor("x"), annasTurn);
+    bob.send("y");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (hosted.recordedKeys() <= before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    const auto recorded = platform::parseKeyScript(hosted.play.dir.read("game.keys"));
+    ASSERT_GT(recorded.size(), before);
+    EXPECT_EQ(recorded[before], "y");
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "x"), 0);
+}
+
+// At the control selection the host's screen, and so every player's, says
+// below the game's table who sits at which empire, and says it again as
+// players come and go, with no key pressed. The table itself is the game's
+// own, as at one keyboard, and the game's next screen keeps nothing of ours.
+TEST(NetLoopback, TheControlTableShowsWhoSitsWhere) {
+    const auto opening = platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n");
+    std::vector<std::uint8_t> oneKeyboard;
+    {
+        PlayFolder play;
+        platform::HeadlessPlatform machine;
+        machine.pushKeys(opening);
+        machine.setClock(kClock);
+        Console console(machine);
+        Game game(console);
+        EXPECT_THROW(runProgram(game), platform::ProgramStop);  // at the control table
+        oneKeyboard.assign(machine.frame(), machine.frame() + 640 * 480);
+    }
+
+    HostedGame hosted;
+    hosted.start();
+    Player watcher(hosted.host.port(), 0, "Eve", hosted.host.code());
+    for (const auto& key : opening) hosted.keyboard.push(key);
+    // Row `row` of the watcher's screen reads `text` (or begins so).
+    const auto shows = [&](int row, const std::string& text, bool whole = true) {
+        const bool ok = watcher.until([&] {
+            if (watcher.screen.pixels.size() != 640u * 480) return false;
+            const std::string line = testsupport::frameLine(watcher.screen.pixels.data(), row);
+            return whole ? line == text : line.rfind(text, 0) == 0;
+        });
+        if (!ok) ADD_FAILURE() << "row " << row << " is not \"" << text << "\":\n" << testsupport::frameDump(watcher.screen.pixels.data());
+        return ok;
+    };
+    ASSERT_TRUE(shows(12, "Choose control for the empires."));
+    ASSERT_TRUE(shows(27, "At the table: nobody yet."));
+    // Eight empires: "Press a number." on row 26, the game's rows all as at one keyboard.
+    EXPECT_TRUE(std::equal(oneKeyboard.begin(), oneKeyboard.begin() + 26 * 16 * 640, watcher.screen.pixels.begin()));
+
+    std::optional<Player> anna(std::in_place, hosted.host.port(), 1, "Anna", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna"));
+    Player bart(hosted.host.port(), 3, "Bartholomew Bold", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
+    anna.reset();
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna (away)         3 Bartholome"));
+    // The host's own screen says the same.
+    EXPECT_EQ(testsupport::frameLine(hosted.keyboard.frame(), 27), "At the table: 1 Anna (away)         3 Bartholome");
+    EXPECT_EQ(testsupport::cellColour(watcher.screen.pixels.data(), 27, 17), 15);  // the name in white
+
+    // A digit redraws the game's table; ours stays below it.
+    hosted.keyboard.push("2");
+    ASSERT_TRUE(shows(16, " 2 - Brevia   / human ", false));
+    EXPECT_EQ(testsupport::frameLine(watcher.screen.pixels.data(), 27), "At the table: 1 Anna (away)         3 Bartholome");
+    anna.emplace(hosted.host.port(), 1, "Anna", hosted.host.code());
+    ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
+
+    // The game begins: its first screen is the game's alone.
+    hosted.keyboard.push("0");
+    ASSERT_TRUE(shows(3, "     Aldmark's turn!"));
+    for (int row = 27; row <= 30; ++row) EXPECT_EQ(testsupport::frameLine(watcher.screen.pixels.data(), row), "") << row;
 }
 
 // Anna's keys at her first turn: the host gives her empire to the computer
@@ -365,7 +373,7 @@ TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
     } cases[] = {
         {"a wrong code", net::helloMessage({1, "00112233445566778898", "Anna"}), "", "wrong code"},
         {"a code cut short", net::helloMessage({1, "0011223344556677889", "Anna"}), "", "wrong code"},
-        {"a key before hello", net::keyMessage(platform::keyEventFor("a")), "", "no hello"},
+        {"a key before hello", net::keyMessage(platform::keyEventFor("a"), 1), "", "no hello"},
         {"an unknown message", net::helloMessage({1, "00112233445566778899", "Anna"}), "Zzz", "bad message"},
         {"a second hello", net::helloMessage({1, "00112233445566778899", "Anna"}),
          net::helloMessage({1, "00112233445566778899", "Anna"}), "bad message"},

@@ -24,9 +24,10 @@ TEST(NetProtocol, PlayerMessagesReadBack) {
 
     platform::KeyEvent up;
     up.scanCode = 0x48;
-    const auto key = net::readClientMessage(net::keyMessage(up));
+    const auto key = net::readClientMessage(net::keyMessage(up, 0x01020304u));
     ASSERT_TRUE(key);
     EXPECT_EQ(key->type, ClientMessage::Type::Key);
+    EXPECT_EQ(key->epoch, 0x01020304u);
     EXPECT_TRUE(key->key.pressed);
     EXPECT_EQ(key->key.scanCode, 0x48);
     EXPECT_EQ(key->key.character, 0);
@@ -35,9 +36,10 @@ TEST(NetProtocol, PlayerMessagesReadBack) {
     click.click = true;
     click.x = 639;
     click.y = 250;
-    const auto c = net::readClientMessage(net::keyMessage(click));
+    const auto c = net::readClientMessage(net::keyMessage(click, 0xFFFFFFFFu));
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->key.click);
+    EXPECT_EQ(c->epoch, 0xFFFFFFFFu);
     EXPECT_EQ(c->key.x, 639);
     EXPECT_EQ(c->key.y, 250);
 }
@@ -51,13 +53,17 @@ TEST(NetProtocol, MalformedPlayerMessagesAreRefused) {
         {"empty", ""},
         {"unknown type", "Z"},
         {"short key", std::string("K\x01", 2)},
-        {"key with a byte more", std::string("K\x01\x1e" "a" "x", 5)},
-        {"pressed not 0 or 1", std::string("K\x02\x1e" "a", 4)},
-        {"click off the screen", std::string("C\x80\x02\x00\x00", 5)},
+        {"key without its epoch (the first version's key)", std::string("K\x01\x1e" "a", 4)},
+        {"key with its epoch cut short", std::string("K\x01\x1e" "a" "\x01\x00\x00", 7)},
+        {"key with a byte more", std::string("K\x01\x1e" "a" "\x01\x00\x00\x00" "x", 9)},
+        {"pressed not 0 or 1", std::string("K\x02\x1e" "a" "\x01\x00\x00\x00", 8)},
+        {"click without its epoch", std::string("C\x10\x00\x10\x00", 5)},
+        {"click off the screen", std::string("C\x80\x02\x00\x00" "\x01\x00\x00\x00", 9)},
         {"hello cut short", hello.substr(0, hello.size() - 1)},
-        {"hello of another version", std::string("H\x02\x01\x04" "code\x04" "Anna", 13)},
-        {"seat 10", std::string("H\x01\x0a\x04" "code\x04" "Anna", 13)},
-        {"no name", std::string("H\x01\x01\x04" "code\x00", 9)},
+        {"hello of the first version", std::string("H\x01\x01\x04" "code\x04" "Anna", 13)},
+        {"hello of a later version", std::string("H\x03\x01\x04" "code\x04" "Anna", 13)},
+        {"seat 10", std::string("H\x02\x0a\x04" "code\x04" "Anna", 13)},
+        {"no name", std::string("H\x02\x01\x04" "code\x00", 9)},
         {"name of 17", net::helloMessage({1, "code", std::string(17, 'a')})},
         {"control character in the name", net::helloMessage({1, "code", "An\nna"})},
         {"over-long", std::string(net::kMaxClientMessage + 1, 'K')},

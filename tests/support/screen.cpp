@@ -32,16 +32,14 @@ const std::unordered_map<Pattern, char, PatternHash>& glyphIndex() {
     return index;
 }
 
-const std::uint8_t* cellStart(const Console& console, int row, int column) {
-    return console.surface() + std::size_t(row - 1) * 16 * Console::kWidth + std::size_t(column - 1) * 8;
+const std::uint8_t* cellStart(const std::uint8_t* frame, int row, int column) {
+    return frame + std::size_t(row - 1) * 16 * Console::kWidth + std::size_t(column - 1) * 8;
 }
 
-}  // namespace
-
-char screenChar(const Console& console, int row, int column, char unknown) {
+char frameChar(const std::uint8_t* frame, int row, int column, char unknown) {
     if (row < 1 || row > Console::kRows || column < 1 || column > Console::kColumns) return unknown;
     Pattern p{};
-    const std::uint8_t* cell = cellStart(console, row, column);
+    const std::uint8_t* cell = cellStart(frame, row, column);
     for (int y = 0; y < 16; ++y) {
         std::uint8_t bits = 0;
         for (int x = 0; x < 8; ++x)
@@ -51,6 +49,25 @@ char screenChar(const Console& console, int row, int column, char unknown) {
     const auto& index = glyphIndex();
     const auto it = index.find(p);
     return it == index.end() ? unknown : it->second;
+}
+
+}  // namespace
+
+char screenChar(const Console& console, int row, int column, char unknown) {
+    return frameChar(console.surface(), row, column, unknown);
+}
+
+std::string frameLine(const std::uint8_t* frame, int row) {
+    std::string s;
+    for (int c = 1; c <= Console::kColumns; ++c) s += frameChar(frame, row, c, '?');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string frameDump(const std::uint8_t* frame) {
+    std::string out;
+    for (int r = 1; r <= Console::kRows; ++r) out += frameLine(frame, r) + '\n';
+    return out;
 }
 
 std::string screenText(const Console& console, int row, int first, int last, char unknown) {
@@ -78,9 +95,11 @@ std::string screenDump(const Console& console) {
     return out;
 }
 
-int cellColour(const Console& console, int row, int column) {
+int cellColour(const Console& console, int row, int column) { return cellColour(console.surface(), row, column); }
+
+int cellColour(const std::uint8_t* frame, int row, int column) {
     if (row < 1 || row > Console::kRows || column < 1 || column > Console::kColumns) return 0;
-    const std::uint8_t* cell = cellStart(console, row, column);
+    const std::uint8_t* cell = cellStart(frame, row, column);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
             if (const std::uint8_t v = cell[std::size_t(y) * Console::kWidth + std::size_t(x)]) return v;

@@ -22,4 +22,10 @@ std::string screenDump(const Console& console);
 // The foreground colour of a cell: its first non-black pixel, 0 when blank.
 int cellColour(const Console& console, int row, int column);
 
+// A row without its trailing blanks, and all 30 rows, of a 640 × 480 frame of
+// colour indices (a network player's copy of the screen).
+std::string frameLine(const std::uint8_t* frame, int row);
+std::string frameDump(const std::uint8_t* frame);
+int cellColour(const std::uint8_t* frame, int row, int column);
+
 }  // namespace testsupport

@@ -2,12 +2,16 @@
 // playwright-core: a real `vardan --host` (SDL's offscreen drivers) serves
 // its page; the page, given the join code, shows the host's screen pixel for
 // pixel (the motto screen, against vardan-replay --shots of the same
-// folder) and its status line; a wrong code is closed with its reason.
+// folder) and its status line; a wrong code is closed with its reason. The
+// play page of the browser build's own site, served from elsewhere and
+// given host=HOST:PORT, shows the same pixels.
 //
-//   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay
+//   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay \
+//        [--site build/web/site]
 import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,6 +26,7 @@ const option = (name, fallback) => {
 };
 const vardan = path.resolve(option('--vardan', path.join(root, 'build/release/apps/vardan')));
 const replay = path.resolve(option('--replay', path.join(root, 'build/release/apps/vardan-replay')));
+const site = path.resolve(option('--site', path.join(root, 'build/web/site')));
 const data = path.join(root, 'data');
 
 function findChromium() {
@@ -45,6 +50,22 @@ function freePort() {
       s.close(() => resolve(port));
     });
   });
+}
+
+// The static site on a port of its own, as any web server would serve it.
+function serveSite() {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+  const server = http.createServer((req, res) => {
+    const file = path.join(site, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 async function canvasRgb(page) {
@@ -79,7 +100,16 @@ async function main() {
   const launchArgs = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
   const browser = await chromium.launch({ executablePath: findChromium(), args: launchArgs });
+  const siteServer = await serveSite();
   let failed = 0;
+  const showsMotto = async (page) => {
+    await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames || 0) >= 1, null, { timeout: 10000 });
+    for (let i = 0; i < 50; i++) {
+      if (sameRgb(await canvasRgb(page), motto)) return;
+      await page.waitForTimeout(100);
+    }
+    throw new Error('the canvas is not the host\'s motto screen');
+  };
   const check = async (name, fn) => {
     try {
       await fn();
@@ -94,16 +124,32 @@ async function main() {
     page.on('pageerror', (e) => console.log('  page error:', e.message));
     await check('the page from the host shows the host\'s screen and status', async () => {
       await page.goto(`http://127.0.0.1:${port}/play.html#code=${code}&name=Web`);
-      await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames || 0) >= 1, null, { timeout: 10000 });
-      let same = false;
-      for (let i = 0; i < 50 && !same; i++) {
-        same = sameRgb(await canvasRgb(page), motto);
-        if (!same) await page.waitForTimeout(100);
-      }
-      if (!same) throw new Error('the canvas is not the host\'s motto screen');
+      await showsMotto(page);
       await page.waitForFunction(() => document.getElementById('status').textContent.startsWith("The host's keys play."), null, { timeout: 5000 });
       const connection = await page.textContent('#connection');
       if (!connection.includes('watching')) throw new Error('connection says: ' + connection);
+    });
+    await check('the static site\'s play page joins the host it names and shows its screen', async () => {
+      const other = await browser.newPage();
+      other.on('pageerror', (e) => console.log('  page error:', e.message));
+      const sitePort = siteServer.address().port;
+      await other.goto(`http://127.0.0.1:${sitePort}/index.html`);
+      if (!(await other.locator('a[href="play.html"]').count())) throw new Error('the index does not link play.html');
+      await other.goto(`http://127.0.0.1:${sitePort}/play.html?host=127.0.0.1:${port}&code=${code}&seat=1&name=Site`);
+      await showsMotto(other);
+      const seated = 'connected, at the seat of empire 1';
+      await other.waitForFunction((t) => document.getElementById('connection').textContent === t, seated, { timeout: 5000 });
+      // Its keys and clicks are messages the host's strict reader takes (a
+      // malformed one closes the connection); the host's keys play now, so
+      // they count for nothing.
+      await other.focus('#screen');
+      await other.keyboard.press('x');
+      await other.keyboard.press('ArrowUp');
+      await other.mouse.click(100, 100);
+      await other.waitForTimeout(500);
+      const connection = await other.textContent('#connection');
+      if (connection !== seated) throw new Error('after keys the connection says: ' + connection);
+      await other.close();
     });
     await check('a wrong code is closed with its reason', async () => {
       const other = await browser.newPage();
@@ -119,6 +165,7 @@ async function main() {
     });
   } finally {
     await browser.close();
+    siteServer.close();
     host.kill();
     fs.rmSync(folder, { recursive: true, force: true });
     fs.rmSync(shots, { recursive: true, force: true });

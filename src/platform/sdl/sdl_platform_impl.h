@@ -71,6 +71,9 @@ public:
     Date today() override;
     void sleep(double seconds) override;
 
+    // --- The window's title (sdl_window.cpp) -----------------------------------
+    void setCaption(const std::string& text) override;
+
 private:
     // sdl_audio.cpp
     void openAudio();
@@ -124,6 +127,8 @@ private:
     void startVideo();
 
     std::string title_;
+    std::string caption_;  // setCaption's, after the title
+    std::string shownTitle() const { return caption_.empty() ? title_ : title_ + " - " + caption_; }
     SdlOptions options_;
     bool reportFirstFrame_ = std::getenv("VARDAN_FIRST_FRAME") != nullptr;
     SDL_Window* window_ = nullptr;

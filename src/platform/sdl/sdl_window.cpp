@@ -144,7 +144,7 @@ void SdlPlatform::openWindow() {
     windowedHeight_ = h;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ = SDL_CreateWindow(shownTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw NoDisplay(std::string("cannot open the window: ") + SDL_GetError());
     if (options_.fullscreen && options_.hideCursorInFullScreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
@@ -231,14 +231,21 @@ void SdlPlatform::settingsChanged(WindowSettings::Change change) {
 void SdlPlatform::showInTitle(const std::string& text) {
     if (!window_) return;
     // Plain ASCII: some window managers show the title's Latin-1 form.
-    SDL_SetWindowTitle(window_, (title_ + " - " + text).c_str());
+    SDL_SetWindowTitle(window_, (shownTitle() + " - " + text).c_str());
     titleRestoreAt_ = now() + 2.0;
+}
+
+void SdlPlatform::setCaption(const std::string& text) {
+    if (text == caption_) return;
+    caption_ = text;
+    // A message standing in the title gives way to the new one when due.
+    if (window_ && titleRestoreAt_ < 0) SDL_SetWindowTitle(window_, shownTitle().c_str());
 }
 
 void SdlPlatform::restoreTitleWhenDue() {
     if (titleRestoreAt_ < 0 || now() < titleRestoreAt_) return;
     titleRestoreAt_ = -1.0;
-    if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+    if (window_) SDL_SetWindowTitle(window_, shownTitle().c_str());
 }
 
 }  // namespace sdl_detail

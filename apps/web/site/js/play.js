@@ -18,6 +18,7 @@
   let pixels = new Uint8Array(width * height);
   const palette = new Uint8Array(768);
   let audio = null, toneEnd = 0;
+  let epoch = 0;  // of the last status: every key carries it
   let queue = Promise.resolve();  // frames are inflated in order
 
   const say = (text) => { $('connection').textContent = text; };
@@ -27,7 +28,7 @@
   function hello() {
     const code = bytesOf($('code').value.trim()), name = bytesOf($('name').value || 'player');
     const m = new Uint8Array(5 + code.length + name.length);
-    m.set([72, 1, Number($('seat').value) | 0, code.length], 0);  // 'H', version 1
+    m.set([72, 2, Number($('seat').value) | 0, code.length], 0);  // 'H', version 2
     m.set(code, 4);
     m[4 + code.length] = name.length;
     m.set(name, 5 + code.length);
@@ -88,7 +89,10 @@
         break;
       }
       case 'T': tone(v.getFloat64(1, true), v.getFloat64(9, true)); break;
-      case 'S': $('status').textContent = textOf(b.subarray(7, 7 + b[6])); break;
+      case 'S':
+        epoch = v.getUint32(2, true);
+        $('status').textContent = textOf(b.subarray(7, 7 + b[6]));
+        break;
       case 'B': say('closed by the host: ' + textOf(b.subarray(2, 2 + b[1]))); break;
     }
   }
@@ -96,6 +100,7 @@
   function join() {
     if (socket) socket.close();
     say('connecting...');
+    epoch = 0;
     // The host's own page talks to the host; the page of the site names it.
     const server = params.get('host') || location.host;
     socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + server + '/');
@@ -108,8 +113,13 @@
     canvas.focus();
   }
 
+  // A key or click with the epoch of the status the player sees now.
   function send(bytes) {
-    if (socket && socket.readyState === WebSocket.OPEN) socket.send(new Uint8Array(bytes));
+    if (!socket || socket.readyState !== WebSocket.OPEN) return;
+    const m = new Uint8Array(bytes.length + 4);
+    m.set(bytes, 0);
+    new DataView(m.buffer).setUint32(bytes.length, epoch, true);
+    socket.send(m);
   }
 
   canvas.addEventListener('keydown', (e) => {
