@@ -11,12 +11,12 @@
 import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPng } from './png.mjs';
+import { serve } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const args = process.argv.slice(2);
@@ -52,22 +52,6 @@ function freePort() {
   });
 }
 
-// The static site on a port of its own, as any web server would serve it.
-function serveSite() {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-  const server = http.createServer((req, res) => {
-    const file = path.join(site, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 async function canvasRgb(page) {
   const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
   return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
@@ -100,7 +84,7 @@ async function main() {
   const launchArgs = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
   const browser = await chromium.launch({ executablePath: findChromium(), args: launchArgs });
-  const siteServer = await serveSite();
+  const siteServer = await serve(site);
   let failed = 0;
   const showsMotto = async (page) => {
     await page.waitForFunction(() => Number(document.getElementById('screen').dataset.frames || 0) >= 1, null, { timeout: 10000 });
