@@ -38,6 +38,7 @@ if $dev; then
     time                             # bench/: GNU time's peak memory of a program alone
     clang libclang-rt-dev            # fuzz targets (libFuzzer)
     xvfb xauth                       # running the real program without a display
+    libxtst6                         # typing on it (bench/xkeys.py: XTest), as the network browser test does
     dpkg-dev lintian appstream       # the .deb: its dependencies, its check, the metainfo check
   )
 fi

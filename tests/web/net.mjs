@@ -4,7 +4,9 @@
 // pixel (the motto screen, against vardan-replay --shots of the same
 // folder) and its status line; a wrong code is closed with its reason. The
 // play page of the browser build's own site, served from elsewhere and
-// given host=HOST:PORT, shows the same pixels.
+// given host=HOST:PORT, shows the same pixels. On a host in Xvfb, whose
+// keyboard the test types on, a seated page's key plays its empire's turn
+// and the host's own key does not.
 //
 //   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay \
 //        [--site build/web/site]
@@ -59,17 +61,37 @@ async function canvasRgb(page) {
 
 const sameRgb = (a, b) => a.width === b.width && a.height === b.height && Buffer.compare(Buffer.from(a.rgb), Buffer.from(b.rgb)) === 0;
 
-async function main() {
-  // The motto screen as the native program shows it.
-  const shots = playFolder();
-  fs.writeFileSync(path.join(shots, 'keys.txt'), 'x\n');
-  execFileSync(replay, ['--shots', 'shots', 'keys.txt'], { cwd: shots });
-  const motto = readPng(fs.readFileSync(path.join(shots, 'shots/00001.png')));
+// Xvfb on the first free display from :400, for a host whose own keyboard
+// the test types on (bench/xkeys.py, XTest); null without Xvfb.
+async function virtualX() {
+  const which = spawnSyncOk('sh', ['-c', 'command -v Xvfb']);
+  if (!which) return null;
+  for (let n = 400; n < 500; n++) {
+    if (fs.existsSync(`/tmp/.X11-unix/X${n}`) || fs.existsSync(`/tmp/.X${n}-lock`)) continue;
+    const server = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    for (let i = 0; i < 100; i++) {
+      if (fs.existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, server };
+      if (server.exitCode !== null) break;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    server.kill();
+  }
+  return null;
+}
 
-  const folder = playFolder();
-  const port = await freePort();
-  const env = { ...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy', HOME: folder,
-                XDG_CONFIG_HOME: path.join(folder, '.config'), XDG_DATA_HOME: path.join(folder, '.data') };
+function spawnSyncOk(command, argv) {
+  try {
+    execFileSync(command, argv, { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A host started in a game folder of its own; resolves with its join code.
+async function startHost(folder, port, extraEnv) {
+  const env = { ...process.env, SDL_AUDIODRIVER: 'dummy', HOME: folder,
+                XDG_CONFIG_HOME: path.join(folder, '.config'), XDG_DATA_HOME: path.join(folder, '.data'), ...extraEnv };
   const host = spawn(vardan, ['--host', '--listen', `127.0.0.1:${port}`, '--nosound'], { cwd: folder, env });
   let out = '';
   host.stdout.on('data', (d) => { out += d; });
@@ -79,7 +101,23 @@ async function main() {
     if (Date.now() > deadline || host.exitCode !== null) throw new Error('the host did not start: ' + out);
     await new Promise((r) => setTimeout(r, 50));
   }
-  const code = out.match(/join code ([0-9a-f]{20})/)[1];
+  return { host, code: out.match(/join code ([0-9a-f]{20})/)[1], output: () => out };
+}
+
+// The lines of the host's record after its comments and clock lines.
+const recordedKeys = (folder) =>
+  fs.readFileSync(path.join(folder, 'netgame-1.keys'), 'utf8').split('\n').filter((l) => l && !l.startsWith('#') && !l.startsWith('--'));
+
+async function main() {
+  // The motto screen as the native program shows it.
+  const shots = playFolder();
+  fs.writeFileSync(path.join(shots, 'keys.txt'), 'x\n');
+  execFileSync(replay, ['--shots', 'shots', 'keys.txt'], { cwd: shots });
+  const motto = readPng(fs.readFileSync(path.join(shots, 'shots/00001.png')));
+
+  const folder = playFolder();
+  const port = await freePort();
+  const { host, code } = await startHost(folder, port, { SDL_VIDEODRIVER: 'offscreen' });
 
   const launchArgs = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
@@ -146,6 +184,44 @@ async function main() {
       if (r.status() !== 404) throw new Error('status ' + r.status());
       const js = await page.request.get(`http://127.0.0.1:${port}/js/keys.js`);
       if (js.status() !== 200 || !(await js.text()).includes('VardanKeys')) throw new Error('no keys.js');
+    });
+    await check('a seated browser player\'s keys play its empire\'s turn, and only then', async () => {
+      const x = await virtualX();
+      if (!x) {
+        console.log('  (no Xvfb: the host\'s keyboard cannot be typed on; skipped)');
+        return;
+      }
+      const played = playFolder();
+      let seated = null;
+      try {
+        const gamePort = await freePort();
+        const { host: game, code: gameCode } = await startHost(played, gamePort, { DISPLAY: x.display, SDL_VIDEODRIVER: 'x11' });
+        seated = game;
+        const player = await browser.newPage();
+        player.on('pageerror', (e) => console.log('  page error:', e.message));
+        await player.goto(`http://127.0.0.1:${gamePort}/play.html#code=${gameCode}&seat=1&name=Ann`);
+        await player.waitForFunction(() => document.getElementById('connection').textContent === 'connected, at the seat of empire 1', null, { timeout: 10000 });
+        // The host's keyboard: the motto, the title, the duel (empire 1
+        // human), and the game begins.
+        const hostKeys = (...keys) => execFileSync('python3', [path.join(root, 'bench/xkeys.py'), ...keys],
+                                                  { env: { ...process.env, DISPLAY: x.display } });
+        hostKeys('space', 't', 'd', 'u', 'e', 'l', 'Return', '0');
+        await player.waitForFunction(() => document.getElementById('status').textContent.startsWith("Empire 1's turn (Ann)."), null, { timeout: 15000 });
+        const before = recordedKeys(played);
+        // The host's keys are not the seat's: dropped. The page's key counts.
+        hostKeys('E');
+        await player.focus('#screen');
+        await player.keyboard.press('ArrowRight');
+        for (let i = 0; i < 100 && recordedKeys(played).length === before.length; i++) await player.waitForTimeout(100);
+        const added = recordedKeys(played).slice(before.length);
+        if (before[before.length - 1] !== '0') throw new Error('the host\'s keys were not taken: ' + JSON.stringify(before));
+        if (JSON.stringify(added) !== JSON.stringify(['\\x00\\x4D'])) throw new Error('the turn took ' + JSON.stringify(added));
+        await player.close();
+      } finally {
+        if (seated) seated.kill();
+        x.server.kill();
+        fs.rmSync(played, { recursive: true, force: true });
+      }
     });
   } finally {
     await browser.close();
