@@ -201,6 +201,9 @@ async function main() {
         player.on('pageerror', (e) => console.log('  page error:', e.message));
         await player.goto(`http://127.0.0.1:${gamePort}/play.html#code=${gameCode}&seat=1&name=Ann`);
         await player.waitForFunction(() => document.getElementById('connection').textContent === 'connected, at the seat of empire 1', null, { timeout: 10000 });
+        // The host's window is up once its first frame has come.
+        await player.waitForFunction(() => Number(document.getElementById('screen').dataset.frames || 0) >= 1, null, { timeout: 10000 });
+        await player.waitForTimeout(300);
         // The host's keyboard: the motto, the title, the duel (empire 1
         // human), and the game begins.
         const hostKeys = (...keys) => execFileSync('python3', [path.join(root, 'bench/xkeys.py'), ...keys],
