@@ -14,7 +14,7 @@
 # counted exactly: the same game is replayed with lower-case "n" keys (one
 # empire's turn each) until the state it ends in is the "N" run's, byte for
 # byte. A game may end before ROUNDS with a victory; the figures then cover
-# the rounds played. Also prints the largest peak memory of the runs.
+# the rounds played. Also prints the largest peak memory of the games (GNU time, bench/cpu_time.py).
 # Exit status 1 below 10 000 empire-turns per second.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
