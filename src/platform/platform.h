@@ -47,6 +47,10 @@ struct Date {
     int day = 1;    // 1..31
 };
 
+// The day after `d`, for a clock that runs past midnight (`d` itself when it
+// is no calendar date).
+Date nextDay(const Date& d);
+
 // Thrown by a backend when the program must end at once: the window was closed
 // (the real backend) or the key script ran out (the headless backend). `main`
 // catches it; nothing is saved on that path.

@@ -4,7 +4,6 @@
 #include "platform/square_wave.h"
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -20,15 +19,6 @@ struct QueuedEvent {
     KeyEvent event;
     bool scripted;  // from pushKey: counts as a key of the script
 };
-
-// Calendar arithmetic for a clock that runs past midnight.
-Date nextDay(const Date& d) {
-    using namespace std::chrono;
-    year_month_day ymd{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}};
-    if (!ymd.ok()) return d;
-    year_month_day next{sys_days{ymd} + days{1}};
-    return {int(next.year()), int(unsigned(next.month())), int(unsigned(next.day()))};
-}
 
 void putLe(std::FILE* f, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), f);

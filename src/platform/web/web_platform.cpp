@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -58,14 +57,6 @@ constexpr double kPresentSeconds = 1.0 / 70.0;  // the fixed clock's step, as he
 constexpr double kRefreshSeconds = 1.0 / 60.0;
 
 Date fromPacked(int packed) { return {packed / 10000, packed / 100 % 100, packed % 100}; }
-
-Date nextDay(const Date& d) {
-    using namespace std::chrono;
-    year_month_day ymd{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}};
-    if (!ymd.ok()) return d;
-    year_month_day next{sys_days{ymd} + days{1}};
-    return {int(next.year()), int(unsigned(next.month())), int(unsigned(next.day()))};
-}
 
 int millis(double seconds) { return int(std::clamp(std::ceil(seconds * 1000.0), 0.0, 1e9)); }
 
