@@ -17,19 +17,14 @@
 # the rounds played. Also prints the largest peak memory of the games (GNU time, bench/cpu_time.py).
 # Exit status 1 below 10 000 empire-turns per second.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/common.sh"
 rounds="${1:-1000}"
 clock="${2:-43200}"
 replay="$root/build/apps/vardan-replay"
-[ -x "$replay" ] || { echo "game_speed: build vardan-replay first ($replay)" >&2; exit 2; }
+need "$replay"
+enter_scratch
 
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-cp -r "$root"/data/. "$scratch"/
-cd "$scratch"
-
-# Motto, title, the scenario, empire 1 to the computer too, then the keys.
-opening='\s\nt\ntype nine.scn\n\\r\n1\n0\n'
+opening=$spectator_opening
 printf "${opening}repeat %d N\n" "$rounds" >rounds.keys
 
 # Where a game stands: the empire whose turn it is and the round (lines 2, 3).

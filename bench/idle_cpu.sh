@@ -13,49 +13,24 @@
 # one core. Exit status 1 when it is 2 % or more (our budget), 0 otherwise.
 # Audio goes to SDL's dummy driver unless SDL_AUDIODRIVER says otherwise.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/common.sh"
 seconds="${IDLE_SECONDS:-10}"
 
-command -v Xvfb >/dev/null || { echo "idle_cpu: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
-
-scratch=""
 if [ $# -eq 0 ]; then
   program="$root/build/apps/vardan"
-  [ -x "$program" ] || { echo "idle_cpu: build vardan first ($program)" >&2; exit 2; }
-  scratch="$(mktemp -d)"
-  cp -r "$root"/data/. "$scratch"/ 2>/dev/null || true
+  need "$program"
+  enter_scratch
   set -- "$program"
-  cd "$scratch"
 fi
+start_xvfb
 
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "idle_cpu: no free X display" >&2; exit 2; }
-
-xvfb_pid=""; program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [ -n "$scratch" ] && rm -rf "$scratch"
-  return 0
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-
-DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$@" >/dev/null 2>&1 &
+"$@" >/dev/null 2>&1 &
 program_pid=$!
 sleep 2
 kill -0 "$program_pid" 2>/dev/null || { echo "idle_cpu: $1 ended before it could be measured" >&2; exit 2; }
 
 # Fields 14 and 15 of /proc/PID/stat (after the command name in parentheses,
 # which may hold blanks): user and system time in clock ticks.
-ticks() { sed 's/^.*) //' "/proc/$program_pid/stat" | awk '{ print $12 + $13 }'; }
 before=$(ticks)
 sleep "$seconds"
 after=$(ticks)

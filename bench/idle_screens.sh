@@ -13,37 +13,16 @@
 # a screenshot of each screen there. Exit status 1
 # when any screen used any (our budget: 0.0 %).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/common.sh"
 seconds="${IDLE_SECONDS:-30}"
 program="${APPS:-$root/build/apps}/vardan"
-[ -x "$program" ] || { echo "idle_screens: build vardan first ($program)" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "idle_screens: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
-
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "idle_screens: no free X display" >&2; exit 2; }
-scratch="$(mktemp -d)"
-xvfb_pid=""; program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-cp -r "$root"/data/. "$scratch"/
-cd "$scratch"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+need "$program"
+enter_scratch
+start_xvfb
 "$program" >/dev/null 2>&1 &
 program_pid=$!
 sleep 2
 
-ticks() { sed 's/^.*) //' "/proc/$program_pid/stat" | awk '{ print $12 + $13 }'; }
 failed=0
 # measure LABEL KEYS...: types the keys, lets the screen settle, measures.
 measure() {

@@ -14,21 +14,18 @@
 # resolution, from callgrind's inclusive counts. Needs valgrind.
 # Exit status 1 above 110 000 instructions per empire-turn (our budget).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/common.sh"
 rounds="${1:-1000}"
 clock="${2:-43200}"
 replay="$root/build/apps/vardan-replay"
-[ -x "$replay" ] || { echo "instructions: build vardan-replay first ($replay)" >&2; exit 2; }
+need "$replay"
 command -v valgrind >/dev/null || { echo "instructions: valgrind is missing (apt-get install valgrind)" >&2; exit 2; }
 
 turns=$(RUNS=1 MIN_TURNS=0 "$root/bench/game_speed.sh" "$rounds" "$clock" | sed -n 's/.* rounds, \([0-9]*\) empire-turns.*/\1/p')
 [ -n "$turns" ] || { echo "instructions: could not count the empire-turns" >&2; exit 2; }
 
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-cp -r "$root"/data/. "$scratch"/
-cd "$scratch"
-opening='\s\nt\ntype nine.scn\n\\r\n1\n0\n'
+enter_scratch
+opening=$spectator_opening
 printf "${opening}" >none.keys
 printf "${opening}repeat %d N\n" "$rounds" >rounds.keys
 

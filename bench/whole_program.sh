@@ -14,40 +14,14 @@
 # Exit status 1 when a budget is missed: vardan waiting under 1 % of a core,
 # plasma under 25 %, start to first frame under 150 ms, vardan under 64 MB.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$(dirname "$0")/common.sh"
 seconds="${IDLE_SECONDS:-10}"
 apps="${APPS:-$root/build/apps}"  # APPS=folder: other builds, for comparisons
-for p in vardan plasma; do
-  [ -x "$apps/$p" ] || { echo "whole_program: build $p first ($apps/$p)" >&2; exit 2; }
-done
-command -v Xvfb >/dev/null || { echo "whole_program: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
-
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "whole_program: no free X display" >&2; exit 2; }
-
-scratch="$(mktemp -d)"
-xvfb_pid=""; program_pid=""
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-  return 0
-}
-trap cleanup EXIT
-cp -r "$root"/data/. "$scratch"/
-cd "$scratch"
-
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+for p in vardan plasma; do need "$apps/$p"; done
+enter_scratch
+start_xvfb
 
 failed=0
-ticks() { sed 's/^.*) //' "/proc/$program_pid/stat" | awk '{ print $12 + $13 }'; }
 
 # Starts program $1 (in the scratch folder), waits for its first frame.
 start() {
