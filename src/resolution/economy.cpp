@@ -355,16 +355,6 @@ float averageMorale(const Empire& e, float sum) {
 
 using CellList = std::array<Territory*, std::size_t(kMapSize * kMapSize)>;
 
-}  // namespace
-
-namespace {
-
-std::uint32_t bitsOf(float x) {
-    std::uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 // The cell's part of what its morale is worked out from: its owner,
 // original owner and terrain (the first three fields) and its churches.
 static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, originalOwner) == 2 &&
@@ -385,8 +375,8 @@ MoraleMemory::Figures moraleFigures(const Empire& e, float sum) {
     f.foodCapacity = e.foodCapacity;
     f.unemployed = e.unemployed;
     f.gold = e.gold < 0 ? e.gold : 0;
-    f.taxRate = bitsOf(e.taxRate);
-    f.trust = bitsOf(e.trust);
+    f.taxRate = std::bit_cast<std::uint32_t>(e.taxRate);
+    f.trust = std::bit_cast<std::uint32_t>(e.trust);
     f.sum = sum;
     return f;
 }
@@ -400,7 +390,7 @@ void computeMorale(GameState& s) {
     // Bit o: owner o's cells are not the ones, or not as, remembered.
     std::uint32_t changed = memory.known ? 0u : ~0u;
     for (std::size_t t = 0; t < memory.food.size(); ++t) {
-        const std::uint32_t food = bitsOf(s.terrain[t].food);
+        const std::uint32_t food = std::bit_cast<std::uint32_t>(s.terrain[t].food);
         if (food != memory.food[t]) changed = ~0u;
         memory.food[t] = food;
     }
