@@ -75,7 +75,11 @@ run_target() {
   find "tests/fixtures/fuzz/$t" -type f -exec cp -f {} "$corpus/" \; 2>/dev/null || true
   local fork=()
   [ "$t" = scenario ] && [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0)
-  if "$(binary_of "$t")" "${fork[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+  # A player sizes nothing past one message (2 MB) and one screen: any
+  # larger allocation a host's bytes cause is a fault the fuzzer must see.
+  local limits=()
+  [ "$t" = net_message ] && limits=(-malloc_limit_mb=16)
+  if "$(binary_of "$t")" "${fork[@]}" "${limits[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
     echo clean >"$log.result"
   else

@@ -147,14 +147,19 @@ bool Screen::apply(const HostMessage& m) {
         palette = m.palette;
         return true;
     case HostMessage::Type::Frame:
+        // The reader refuses larger pictures; a message made elsewhere too.
+        if (m.width <= 0 || m.height <= 0 || m.width > kMaxFrameWidth || m.height > kMaxFrameHeight ||
+            m.pixels.size() != m.rows.size() * std::size_t(m.width))
+            return false;
         if (m.width != width || m.height != height) {
             width = m.width;
             height = m.height;
             pixels.assign(std::size_t(width) * std::size_t(height), 0);
         }
         for (std::size_t i = 0; i < m.rows.size(); ++i)
-            std::memcpy(pixels.data() + std::size_t(m.rows[i]) * std::size_t(width),
-                        m.pixels.data() + i * std::size_t(width), std::size_t(width));
+            if (m.rows[i] < height)
+                std::memcpy(pixels.data() + std::size_t(m.rows[i]) * std::size_t(width),
+                            m.pixels.data() + i * std::size_t(width), std::size_t(width));
         return true;
     case HostMessage::Type::Status:
         status = m.status;

@@ -36,6 +36,10 @@ int playJoined(platform::Platform& machine, Client& client) {
         // the newest picture.
         while (client.next(m, changed ? 0ms : 10ms)) {
             if (m.type == HostMessage::Type::Tone) {
+                // The connection is read on while a tone plays: once the host
+                // has gone, the tones it sent before are not played, so its
+                // bye is seen within one tone.
+                if (!client.open()) continue;
                 if (changed) machine.present();
                 changed = false;
                 machine.tone(m.frequency, m.seconds);

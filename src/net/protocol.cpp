@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -156,7 +157,12 @@ std::optional<HostMessage> readHostMessage(std::string_view bytes) {
         m.width = int(r.u16());
         m.height = int(r.u16());
         const unsigned n = r.u16();
-        if (!r.ok || m.width == 0 || m.height == 0 || n > unsigned(m.height)) return std::nullopt;
+        // Sizes first: nothing is allocated for a picture larger than a
+        // player shows, or for rows the message does not hold.
+        if (!r.ok || m.width == 0 || m.height == 0 || m.width > kMaxFrameWidth || m.height > kMaxFrameHeight ||
+            n > unsigned(m.height) || !r.have(2 * std::size_t(n)))
+            return std::nullopt;
+        m.rows.reserve(n);
         for (unsigned i = 0; i < n; ++i) {
             const unsigned row = r.u16();
             if (row >= unsigned(m.height) || (!m.rows.empty() && row <= m.rows.back())) return std::nullopt;
@@ -178,6 +184,8 @@ std::optional<HostMessage> readHostMessage(std::string_view bytes) {
         m.type = HostMessage::Type::Tone;
         m.frequency = r.f64();
         m.seconds = r.f64();
+        // NaN and anything not positive: no tone at all.
+        m.seconds = m.seconds > 0 ? std::min(m.seconds, kMaxToneSeconds) : 0.0;
         break;
     case 'S':
         m.type = HostMessage::Type::Status;

@@ -15,8 +15,10 @@
 //   'W' welcome u8 seat given (0 = watching)
 //   'P' palette 256 × (r, g, b)
 //   'F' frame   u16 width, u16 height, u16 n, n × u16 row numbers (ascending),
-//               then the n rows of width colour indices, deflated (zlib)
-//   'T' tone    f64 frequency, f64 seconds
+//               then the n rows of width colour indices, deflated (zlib);
+//               at most kMaxFrameWidth × kMaxFrameHeight
+//   'T' tone    f64 frequency, f64 seconds (a player plays at most
+//               kMaxToneSeconds of it)
 //   'S' status  u8 whose keys count (0 = the host's), u32 how many times the
 //               game has said so, str the line a player's screen shows
 //   'B' bye     str why the host closes the connection
@@ -38,6 +40,14 @@ constexpr std::size_t kMaxClientMessage = 64;
 constexpr std::size_t kMaxHostMessage = 2u << 20;
 constexpr int kMaxSeat = 9;
 constexpr std::size_t kMaxName = 16;
+// The largest picture a player shows: the game's screen. A frame announcing
+// more is refused before anything is sized for it.
+constexpr int kMaxFrameWidth = 640;
+constexpr int kMaxFrameHeight = 480;
+// The longest tone the game plays is a half note at tempo 110 in the victory
+// music (1.09 s); a host's longer tone is cut to this, so that a player is
+// never held in one.
+constexpr double kMaxToneSeconds = 2.0;
 
 struct Hello {
     int seat = 0;

@@ -1,5 +1,6 @@
 // The messages between host and players: what is read back, and what is
 // refused as not exactly one well-formed message.
+#include "net/client.h"
 #include "net/host_platform.h"
 #include "net/protocol.h"
 #include "platform/headless/headless.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -111,6 +113,60 @@ TEST(NetProtocol, HostMessagesReadBack) {
     EXPECT_FALSE(net::readHostMessage(swapped));
     EXPECT_FALSE(net::readHostMessage(bad.substr(0, bad.size() - 3)));
     EXPECT_FALSE(net::readHostMessage(net::frameMessage(frame.data(), 640, 480, {7}).substr(0, 9) + bad.substr(11)));
+}
+
+// A frame header as any host may write it: width, height, the count of rows,
+// the rows, then whatever bytes follow.
+std::string rawFrame(unsigned width, unsigned height, unsigned n, const std::vector<unsigned>& rows,
+                     const std::string& tail) {
+    std::string out(1, 'F');
+    const auto u16 = [&out](unsigned v) {
+        out.push_back(char(v & 0xFF));
+        out.push_back(char(v >> 8));
+    };
+    u16(width);
+    u16(height);
+    u16(n);
+    for (unsigned row : rows) u16(row);
+    return out + tail;
+}
+
+TEST(NetProtocol, FramesLargerThanAPlayerShowsAreRefused) {
+    const std::vector<std::uint8_t> row(640, 3);
+    const std::string oneRow = net::frameMessage(row.data(), 640, 1, {0}).substr(9);  // its deflated pixels
+    std::vector<unsigned> many(30000);
+    for (unsigned i = 0; i < many.size(); ++i) many[i] = i;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"65535 x 65535", rawFrame(65535, 65535, 1, {0}, oneRow)},
+        {"one column too wide", rawFrame(641, 480, 1, {0}, oneRow)},
+        {"one row too high", rawFrame(640, 481, 1, {0}, oneRow)},
+        {"30000 rows of 65535 pixels", rawFrame(65535, 65535, 30000, many, "")},
+        {"more rows announced than the message holds", rawFrame(640, 480, 480, {0, 1}, oneRow)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(net::readHostMessage(c.bytes)) << c.what;
+    // The largest picture still reads.
+    const auto whole = net::readHostMessage(rawFrame(640, 480, 1, {479}, oneRow));
+    ASSERT_TRUE(whole);
+    net::Screen screen;
+    EXPECT_TRUE(screen.apply(*whole));
+    EXPECT_EQ(screen.pixels.size(), 640u * 480u);
+    EXPECT_EQ(screen.pixels[479 * 640], 3);
+}
+
+TEST(NetProtocol, TonesAreCutToTheLongestTheGamePlays) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double sent, played;
+    } cases[] = {{0.125, 0.125}, {net::kMaxToneSeconds, net::kMaxToneSeconds}, {1e9, net::kMaxToneSeconds},
+                 {inf, net::kMaxToneSeconds}, {nan, 0.0}, {-1.0, 0.0}, {-inf, 0.0}};
+    for (const auto& c : cases) {
+        const auto t = net::readHostMessage(net::toneMessage(440.0, c.sent));
+        ASSERT_TRUE(t) << c.sent;
+        EXPECT_EQ(t->seconds, c.played) << c.sent;
+    }
 }
 
 TEST(NetProtocol, CodesCompareWhole) {
