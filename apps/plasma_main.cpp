@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
-    const auto options = demoOptions(argc, argv, name, "A sine plasma", status);
+    const auto options = demoOptions(argc, argv, name, "A sine plasma", "Any key ends it.", status);
     if (!options) return status;
     try {
         auto machine = platform::makeSdlPlatform(name, *options);

@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     int status = 0;
-    const auto options = demoOptions(argc, argv, "demo", "Four sine plasmas, one after the other", status);
+    const auto options = demoOptions(argc, argv, "demo", "Four sine plasmas, one after the other",
+                                     "A key cuts the running plasma short.", status);
     if (!options) return status;
     try {
         auto machine = platform::makeSdlPlatform("demo", *options);

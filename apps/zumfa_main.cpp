@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     int status = 0;
-    const auto options = demoOptions(argc, argv, "zumfa", "An endless zoom into circles made of circles", status);
+    const auto options = demoOptions(argc, argv, "zumfa", "An endless zoom into circles made of circles",
+                                     "After its title page, Esc ends it.", status);
     if (!options) return status;
     try {
         auto machine = platform::makeSdlPlatform("zumfa", *options);

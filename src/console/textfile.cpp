@@ -2,6 +2,7 @@
 
 #include "console/fatal.h"
 #include "console/numbers.h"
+#include "platform/replacing_files.h"
 
 #include <cerrno>
 #include <chrono>
@@ -37,13 +38,6 @@ std::string reasonFor(int error) {
     case ENAMETOOLONG: return "Bad file name";
     default: return std::strerror(error);
     }
-}
-
-std::string directoryOf(const std::string& name) {
-    const auto slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
 }
 
 bool isBlank(char c) { return c == ' '; }
@@ -94,28 +88,6 @@ std::string readWhole(const std::string& name, std::size_t limit) {
     }
     ::close(fd);
     return data;
-}
-
-// The file a rewrite of `name` replaces: a symbolic link's final target when
-// there is one, else `name` itself.
-std::string replacedFile(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-    char* resolved = ::realpath(name.c_str(), nullptr);
-    if (!resolved) return name;  // a dangling link: commit refuses it
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
-// A hidden name beside `target` for a temporary file, not taken yet when made.
-std::string hiddenNameBeside(const std::string& target) {
-    static unsigned counter = 0;
-    const auto slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d.%u", static_cast<int>(::getpid()), ++counter);
-    return directoryOf(target) + "/." + base + suffix;
 }
 
 bool haveProcFd() {
@@ -301,8 +273,8 @@ TextFile TextFile::create(const std::string& name) {
     TextFile f;
     f.name_ = name;
     f.writing_ = true;
-    f.target_ = replacedFile(name);
-    const std::string dir = directoryOf(f.target_);
+    f.target_ = platform::replacedFile(name);
+    const std::string dir = platform::folderOf(f.target_);
     // Unnamed until complete: a kill at any moment leaves nothing behind. The
     // name is given by linkat() through /proc, so both must be there.
     if (haveProcFd()) {
@@ -313,18 +285,17 @@ TextFile TextFile::create(const std::string& name) {
         // Otherwise the file system has no unnamed files: a named one instead.
     }
     // A hidden temporary beside the target, so the final rename stays on one
-    // file system and a reader never sees a half-written file.
-    const auto slash = f.target_.rfind('/');
-    const std::string base = slash == std::string::npos ? f.target_ : f.target_.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    f.fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (f.fd_ < 0) throw FatalError(errno == ENOENT ? "Path not found" : reasonFor(errno), name);
-    f.tempName_ = temp;
-    // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(f.fd_, 0666 & ~mask);
-    return f;
+    // file system and a reader never sees a half-written file. Its name says
+    // whose it is, so that one left by a kill is removed by a later write.
+    for (;;) {
+        std::string temp = platform::temporaryNameBeside(f.target_);
+        f.fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (f.fd_ >= 0) {
+            f.tempName_ = temp;
+            return f;
+        }
+        if (errno != EEXIST) throw FatalError(errno == ENOENT ? "Path not found" : reasonFor(errno), name);
+    }
 }
 
 void TextFile::writeText(const std::string& s, End end) {
@@ -409,6 +380,9 @@ bool TextFile::commit(bool replace) {
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd_) != 0) writeFailed(errno);
+    // What a kill between the naming and the renaming below left of an
+    // earlier write of this file.
+    platform::removeStaleTemporaries(target_);
 
     if (tempName_.empty()) {
         // The unnamed file gets its first name: the target itself when nothing
@@ -416,7 +390,7 @@ bool TextFile::commit(bool replace) {
         // name that is at once renamed onto the target.
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-        std::string linkName = replace ? hiddenNameBeside(target_) : target_;
+        std::string linkName = replace ? platform::temporaryNameBeside(target_) : target_;
         while (::linkat(AT_FDCWD, self, AT_FDCWD, linkName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             const int err = errno;
             if (err == EEXIST && !replace) {
@@ -424,7 +398,7 @@ bool TextFile::commit(bool replace) {
                 return false;
             }
             if (err == EEXIST) {
-                linkName = hiddenNameBeside(target_);
+                linkName = platform::temporaryNameBeside(target_);
                 continue;
             }
             writeFailed(err);
@@ -453,7 +427,7 @@ bool TextFile::commit(bool replace) {
     tempName_.clear();
     committed_ = true;
     // The new name itself reaches the disk with the directory.
-    const int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(platform::folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -506,7 +480,7 @@ TextFile::~TextFile() { release(); }
 
 // --- Locking ---------------------------------------------------------------------
 
-FileLock::FileLock(const std::string& file, double seconds) : lockName_(replacedFile(file) + ".lock") {
+FileLock::FileLock(const std::string& file, double seconds) : lockName_(platform::replacedFile(file) + ".lock") {
     // Another game in the same folder holds it only for its read and rewrite;
     // one that holds it for ever must not hang this one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -13,8 +13,10 @@
 //
 // Writing goes to a temporary file beside the target that gets its name only
 // when complete (an unnamed O_TMPFILE where the file system has it, a hidden
-// named one otherwise), so a reader never sees a half-written file, a failed
-// or killed write leaves the old file as it was and nothing else behind.
+// named one otherwise), so a reader never sees a half-written file and a
+// failed or killed write leaves the old file as it was. A kill can leave a
+// hidden temporary (".NAME.PID.N") between its naming and its renaming; the
+// next write of the same file removes those of processes that are gone.
 // A rewrite replaces only a regular file: through a symbolic link it replaces
 // the file the link points to; anything else (a device, a FIFO, a directory, a
 // dangling link) is refused. Lines end in CR LF.

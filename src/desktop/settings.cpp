@@ -79,6 +79,18 @@ bool apply(Settings& s, const std::string& key, const std::string& v) {
     return false;
 }
 
+// What `key` takes, for the warning about a value it cannot take.
+std::string allowedFor(const std::string& key) {
+    if (key == "fullscreen" || key == "sound" || key == "autosave" || key == "readable_colours")
+        return key + " is on or off";
+    if (key == "volume") return "volume is a whole number from 0 to 100";
+    if (key == "scale") return "scale is auto or a whole number from 1 to 8";
+    if (key == "window") return "window is none or WIDTHxHEIGHT, from 64x48 to 16384x16384";
+    std::string known;
+    for (const char* k : kKeys) known += std::string(known.empty() ? "" : ", ") + k;
+    return "the settings are " + known;
+}
+
 // The key of a "key = value" line; "" for a comment, an empty or a bad line.
 std::string keyOf(const std::string& line) {
     const std::string t = trim(line);
@@ -101,6 +113,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 SettingsText parseSettings(const std::string& text, const std::string& fileName) {
     SettingsText result;
     const auto lines = linesOf(text);
+    std::size_t skipped = 0;
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string t = trim(lines[n]);
         if (t.empty() || t[0] == '#') continue;
@@ -109,12 +122,19 @@ SettingsText parseSettings(const std::string& text, const std::string& fileName)
         const std::string value = eq == std::string::npos ? "" : trim(t.substr(eq + 1));
         Settings tried = result.settings;
         if (key.empty() || !apply(tried, key, value)) {
-            result.warnings.push_back(fileName + ":" + std::to_string(n + 1) + ": cannot read \"" + printable(t) +
-                                      "\"; its setting keeps the default");
+            if (result.warnings.size() < kMaxWarnings)
+                result.warnings.push_back(fileName + ":" + std::to_string(n + 1) + ": cannot read \"" +
+                                          printable(t.substr(0, 80)) + (t.size() > 80 ? "...\"" : "\"") + " (" +
+                                          allowedFor(key) + "); its setting keeps the default");
+            else
+                ++skipped;
             continue;
         }
         result.settings = tried;
     }
+    if (skipped > 0)
+        result.warnings.push_back(fileName + ": " + std::to_string(skipped) + " more line" + (skipped == 1 ? "" : "s") +
+                                  " that cannot be read");
     return result;
 }
 
@@ -155,7 +175,7 @@ std::string settingsPath() {
 
 SettingsText loadSettings(const std::string& path) {
     std::string text, error;
-    if (path.empty() || !readFile(path, text, error)) {
+    if (path.empty() || !readFile(path, text, error, kMaxSettingsFile)) {
         SettingsText none;
         if (!path.empty() && !error.empty()) none.warnings.push_back(path + ": " + error + "; default settings used");
         return none;
@@ -169,7 +189,7 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
         return false;
     }
     std::string previous, ignored;
-    readFile(path, previous, ignored);
+    readFile(path, previous, ignored, kMaxSettingsFile);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (ec) {

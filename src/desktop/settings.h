@@ -5,6 +5,7 @@
 // the file atomically.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ struct Settings {
 
 struct SettingsText {
     Settings settings;
-    std::vector<std::string> warnings;  // one per bad line, naming it
+    // One per bad line, naming it and what its setting takes; past
+    // kMaxWarnings of them, one more saying how many lines more were bad.
+    std::vector<std::string> warnings;
 };
+constexpr std::size_t kMaxWarnings = 10;
+// Far above any file the game writes (some 200 bytes) or a player keeps;
+// a larger one is refused whole, its settings keep their defaults.
+constexpr std::size_t kMaxSettingsFile = 64 * 1024;
 
 // Reads settings from the text of a file named `fileName` (for the warnings).
 SettingsText parseSettings(const std::string& text, const std::string& fileName);
@@ -39,7 +46,9 @@ std::string formatSettings(const Settings& settings, const std::string& previous
 // ~/.config/vardan/vardan.cfg; "" when neither can be told.
 std::string settingsPath();
 // The settings of the file at `path`; a missing file gives the defaults
-// without a warning.
+// without a warning. Read like a data file of the game: a FIFO, a device or a
+// folder in its place, or a file past kMaxSettingsFile, gives the defaults
+// and one warning, and is never waited on.
 SettingsText loadSettings(const std::string& path);
 // Writes `settings` to `path` through a temporary file renamed into place,
 // making the folder when it is missing. false, with `error` set, on failure.

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,6 +167,110 @@ TEST(Settings, SavedAtomicallyIntoTheXdgFolder) {
         ::chmod((dir.path() + "/vardan").c_str(), 0755);
         EXPECT_EQ(desktop::loadSettings(path).settings, s);
     }
+}
+
+TEST(Settings, AWarningSaysWhatTheSettingTakes) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"volume = loud", "(volume is a whole number from 0 to 100)"},
+        {"sound = maybe", "(sound is on or off)"},
+        {"scale = 9", "(scale is auto or a whole number from 1 to 8)"},
+        {"window = big", "(window is none or WIDTHxHEIGHT, from 64x48 to 16384x16384)"},
+        {"colour = red", "(the settings are fullscreen, scale, window, sound, volume, autosave, readable_colours)"},
+        {"just words", "(the settings are fullscreen, "},
+    };
+    for (const auto& c : cases) {
+        const auto r = desktop::parseSettings(c.line, "vardan.cfg");
+        ASSERT_EQ(r.warnings.size(), 1u) << c.line;
+        EXPECT_NE(r.warnings[0].find(c.says), std::string::npos) << r.warnings[0];
+    }
+}
+
+TEST(Settings, ManyBadLinesGiveAFewWarningsAndACount) {
+    std::string text = "sound = off\n";
+    for (int i = 0; i < 25; ++i) text += "volume = " + std::string(200, 'x') + "\n";
+    const auto r = desktop::parseSettings(text, "vardan.cfg");
+    EXPECT_FALSE(r.settings.sound);
+    ASSERT_EQ(r.warnings.size(), desktop::kMaxWarnings + 1);
+    EXPECT_NE(r.warnings[desktop::kMaxWarnings - 1].find("vardan.cfg:11: "), std::string::npos);
+    EXPECT_EQ(r.warnings.back(), "vardan.cfg: 15 more lines that cannot be read");
+    // A long line is named by its start.
+    EXPECT_LT(r.warnings[0].size(), 200u) << r.warnings[0];
+}
+
+// Whatever stands at the settings file's name, the game starts at once with
+// the defaults and one line saying why; a rewrite never puts a file in the
+// place of something that is not one.
+TEST(Settings, OnlyARegularFileOfReasonableSizeIsRead) {
+    testsupport::ScratchDirectory dir;
+    const std::string path = dir.path() + "/vardan.cfg";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, "not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "a folder, not a file"},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "not a regular file"},
+        {"one byte past 64 KB",
+         [&] { dir.write("vardan.cfg", "sound = off\n" + std::string(desktop::kMaxSettingsFile - 11, '#')); },
+         "larger than 64 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto r = desktop::loadSettings(path);
+        EXPECT_EQ(r.settings, desktop::Settings{});
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_EQ(r.warnings[0], path + ": " + c.says + "; default settings used");
+        std::string error;
+        if (std::string(c.what) != std::string("one byte past 64 KB")) {
+            EXPECT_FALSE(desktop::saveSettings(path, {}, error));
+            EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        }
+        std::filesystem::remove_all(path);
+    }
+    // 64 KB itself is still read.
+    dir.write("vardan.cfg", "sound = off\n" + std::string(desktop::kMaxSettingsFile - 12, '#'));
+    EXPECT_FALSE(desktop::loadSettings(path).settings.sound);
+}
+
+// A settings file kept elsewhere through a symbolic link: the link stays, the
+// file it points to gets the new values, and nothing else is left in either
+// folder; temporaries a killed game left beside the file go at the next write.
+TEST(Settings, RewrittenThroughALinkLeavingNothingBehind) {
+    testsupport::ScratchDirectory dir;
+    std::filesystem::create_directories(dir.path() + "/config/vardan");
+    std::filesystem::create_directories(dir.path() + "/dotfiles");
+    dir.write("dotfiles/vardan.cfg", "# mine\nsound = on\n");
+    const std::string link = dir.path() + "/config/vardan/vardan.cfg";
+    std::filesystem::create_symlink("../../dotfiles/vardan.cfg", link);
+    // A process that has ended: its pid is no one's now.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string stale = "." + std::string("vardan.cfg.") + std::to_string(gone);
+    dir.write("dotfiles/" + stale + ".3", "half");
+    dir.write("dotfiles/" + stale + ".tmp", "half");
+    // One of a process that runs (this one's parent) is left alone.
+    const std::string running = ".vardan.cfg." + std::to_string(::getppid()) + ".1";
+    dir.write("dotfiles/" + running, "being written");
+
+    desktop::Settings s;
+    s.sound = false;
+    std::string error;
+    ASSERT_TRUE(desktop::saveSettings(link, s, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(dir.read("dotfiles/vardan.cfg").rfind("# mine\nsound = off\n", 0), 0u) << dir.read("dotfiles/vardan.cfg");
+    EXPECT_EQ(desktop::loadSettings(link).settings, s);
+    std::vector<std::string> left;
+    for (const char* folder : {"/config/vardan", "/dotfiles"})
+        for (const auto& e : std::filesystem::directory_iterator(dir.path() + folder))
+            left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{running, "vardan.cfg", "vardan.cfg"}));
 }
 
 TEST(GameFolder, AFolderHoldsAGameWhenAnyDataFileIsThere) {

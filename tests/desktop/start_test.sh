@@ -18,8 +18,10 @@ unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 # --- Command lines ------------------------------------------------------------------
 version=$(cat "$build/version.txt")
 for p in vardan plasma fluxa fluxe demo zumfa vardan-check vardan-replay; do
+  # The demos speak of themselves by the names they are installed under.
+  case $p in vardan*) name=$p ;; *) name=vardan-$p ;; esac
   out=$("$apps/$p" --version) || fail "$p --version: status $?"
-  [ "$out" = "$p (Vardanex) $version" ] || fail "$p --version said: $out"
+  [ "$out" = "$name (Vardanex) $version" ] || fail "$p --version said: $out"
   "$apps/$p" --help >"$work/help" || fail "$p --help: status $?"
   grep -q '^usage: ' "$work/help" || fail "$p --help has no usage line"
   for bad in --bogus "stray arg"; do
@@ -28,12 +30,15 @@ for p in vardan plasma fluxa fluxe demo zumfa vardan-check vardan-replay; do
     # vardan-check and vardan-replay take files: a stray name is theirs to read.
     if [ "$bad" = "stray arg" ] && { [ "$p" = vardan-check ] || [ "$p" = vardan-replay ]; }; then continue; fi
     [ "$rc" -eq 2 ] || fail "$p $bad: status $rc"
-    [ "$(wc -l <"$work/err")" -eq 2 ] && grep -q "^Try '$p --help' for more information.$" "$work/err" \
+    [ "$(wc -l <"$work/err")" -eq 2 ] && grep -q "^Try '$name --help' for more information.$" "$work/err" \
       || fail "$p $bad said: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "$p $bad wrote to stdout"
   done
 done
 grep -q -- '--fullscreen' <("$apps/vardan" --help) || fail "vardan --help names no options"
+# What ends each demo, as its help says it.
+grep -q '^After its title page, Esc ends it\.$' <("$apps/zumfa" --help) || fail "zumfa --help: $("$apps/zumfa" --help)"
+grep -q '^Any key ends it\.$' <("$apps/plasma" --help) || fail "plasma --help: $("$apps/plasma" --help)"
 "$apps/vardan" --scale 9 2>/dev/null; [ $? -eq 2 ] || fail "vardan --scale 9 was taken"
 "$apps/vardan" foo.scn 2>"$work/err"; [ $? -eq 2 ] || fail "vardan foo.scn started"
 grep -q "unexpected argument 'foo.scn'" "$work/err" || fail "vardan foo.scn said: $(cat "$work/err")"
