@@ -9,6 +9,7 @@
 #include "screens/screens.h"
 #include "state/best_results.h"
 #include "state/scenario.h"
+#include "support/play_folder.h"
 #include "support/runner.h"
 
 #include "reliability/fixture.h"
@@ -164,6 +165,45 @@ TEST(Concurrency, ProgramsKilledWhileSavingLeaveEveryFileWholeAndNothingElse) {
         ++saves;
     }
     EXPECT_GT(saves, 0);  // the kills did come while saving
+}
+
+// An autosaving game killed again and again at random moments: the autosave
+// is always a whole save, and no temporary of it outlives the next write
+// (one planted as a killed game of long ago would have left it goes too).
+TEST(Concurrency, KilledAutosavesLeaveNoTemporaryBehind) {
+    ScratchDirectory dir;
+    reliability::copyShippedData();
+    // Two humans: an autosave at every turn of each, some 300 a run.
+    std::string keys = testsupport::kOpeningKeys + "\\r\n2\n0\n";
+    for (int turn = 0; turn < 150; ++turn) keys += "\\s\nE\nrepeat 40 \\s\n";
+    dir.write("autosaving.keys", keys);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    dir.write(".autosave.scn." + std::to_string(gone) + ".4", dir.read("default.scn"));
+    const auto run = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(60);  // a child that outlives a broken test ends by itself
+            ::execl(VARDAN_REPLAY_BIN, VARDAN_REPLAY_BIN, "--autosave", "autosaving.keys", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    std::mt19937 rng(29);
+    for (int kill = 0; kill < 50; ++kill) {
+        const pid_t pid = run();
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(rng)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    int status = 0;
+    ::waitpid(run(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const auto& name : dir.entries()) EXPECT_NE(name.rfind(".autosave.scn", 0), 0u) << "left behind: " << name;
+    GameState s;
+    initConstants(s);
+    EXPECT_NO_THROW(loadScenario(s, "autosave.scn"));
 }
 
 // A holder that never lets go makes the next one give up with an error after
