@@ -145,6 +145,41 @@ if play "$root/bin/vardan-play" --data "$new" --reset ../etc/passwd --folder "$u
   fail "--reset took a path"
 fi
 [ -z "$(ls -A "$up" | grep '^\.')" ] || fail "temporary files were left in the game folder"
+# Names taken as they are written: no splitting, no pattern, none empty; only
+# shipped files. Nothing is reset when one of them is not.
+printf 'mine again\r\n' >"$up/default.ai"
+for name in '*' 'default.ai how.hlp' '' 'default.a?' 'x
+default.ai'; do
+  if out=$(cd "$up" && play "$root/bin/vardan-play" --data "$new" --reset "$name" --folder "$up" 2>&1); then
+    fail "--reset '$name' was taken: $out"
+  fi
+  case "$out" in *"'$name'"*) ;; *) fail "--reset '$name' said: $out" ;; esac
+done
+[ "$(cat "$up/default.ai")" = $'mine again\r' ] || fail "a refused --reset changed a file"
+touch "$up/a b"
+play "$root/bin/vardan-play" --data "$new" --reset "a b" --folder "$up" 2>/dev/null && fail "--reset 'a b' was taken"
+[ -e "$up/a b" ] || fail "--reset 'a b' touched a file of that name"
+rm -f "$up/a b"
+# Links planted where a careless launcher would put its temporaries are
+# never written through: the file outside the folder keeps its bytes.
+printf 'outside\n' >"$work/outside"
+for name in .default.ai.vardan-play.1 .shipped.sha256.vardan-play.1; do ln -s "$work/outside" "$up/$name"; done
+for pid in $(seq 2 400); do ln -sf "$work/outside" "$up/.how.hlp.vardan-play.$pid" 2>/dev/null; done
+play "$root/bin/vardan-play" --data "$new" --reset default.ai how.hlp --folder "$up" >/dev/null
+[ "$(cat "$work/outside")" = outside ] || fail "the launcher wrote through a planted link"
+cmp -s "$new/default.ai" "$up/default.ai" || fail "--reset with links planted did not reset"
+find "$up" -maxdepth 1 -name '.*.vardan-play.*' -delete
+[ -z "$(ls -A "$up" | grep '^\.')" ] || fail "temporary files were left in the game folder: $(ls -A "$up")"
+[ "$(stat -c %a "$up/default.ai")" = "$(printf '%o' $(( 0666 & ~0$(umask) )))" ] \
+  || fail "a file put in place has mode $(stat -c %a "$up/default.ai")"
+# Something not a file where the list of shipped files goes: said, kept as it was.
+mv "$up/shipped.sha256" "$work/manifest"
+mkdir "$up/shipped.sha256"
+if out=$(play "$root/bin/vardan-play" --dry-run --data "$new" "$up" 2>&1); then fail "a folder at shipped.sha256 was taken"; fi
+case "$out" in *"shipped.sha256 is not a file"*) ;; *) fail "a folder at shipped.sha256: $out" ;; esac
+[ -z "$(ls -A "$up/shipped.sha256")" ] || fail "the list was written into the folder at its name"
+rmdir "$up/shipped.sha256"
+mv "$work/manifest" "$up/shipped.sha256"
 
 # Command line: version, help, a bad option.
 [ "$("$root/bin/vardan-play" --version)" = "vardan-play (Vardanex) $(cat "$build/version.txt")" ] \
