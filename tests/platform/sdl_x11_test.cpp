@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -163,7 +164,139 @@ int wrongPixels(const std::string& name) {
     return wrong;
 }
 
+// What the X server shows of `window` (its pixels, wherever it stands on
+// the screen) against the frame drawn as the picture of a window of that
+// size: the count of pixels wrong; -1 when they cannot be read.
+int wrongInWindow(Display* display, Window window, Platform& p, const char* when) {
+    XSync(display, False);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, window, &a)) return -1;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const PictureRect r = pictureRect(a.width, a.height, p.width(), p.height());
+    int wrong = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            unsigned long want = 0;  // black around the picture
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) {
+                const int index = p.frame()[std::int64_t(y - r.y) * p.height() / r.h * p.width() +
+                                            std::int64_t(x - r.x) * p.width() / r.w];
+                std::uint8_t red, green, blue;
+                p.getPalette(index, red, green, blue);
+                want = (unsigned long)(red) << 16 | (unsigned long)(green) << 8 | blue;
+            }
+            wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != want;
+        }
+    XDestroyImage(image);
+    std::fprintf(stderr, "%s: window %d x %d at %d, %d: %d pixels wrong\n", when, a.width, a.height, a.x, a.y, wrong);
+    return wrong;
+}
+
+// F11 in and out of full screen on a server without a window manager, as
+// a player presses it (from a window, or from a start in full screen): the
+// picture whole and centred on the screen, then whole in the window again,
+// the window where it was. The count of pixels (and places) wrong; -1: not
+// set up.
+int wrongAroundFullScreen(const std::string& name, bool windowImage, bool startFull) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", name.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SdlOptions options;
+    options.windowImage = windowImage;
+    options.fullscreen = startFull;
+    auto p = makeSdlPlatform("full screen test", options);
+    p->setMode(640, 480);
+    SDL_Window* w = newestWindow();
+    if (!w) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    Display* display = info.info.x11.display;
+    for (int i = 0; i < 16; ++i) p->setPalette(i, std::uint8_t(i * 16 + 15), std::uint8_t(200 - i * 8), std::uint8_t(i * 5));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) p->frame()[y * 640 + x] = std::uint8_t(1 + (x / 8 + y / 16) % 15);
+    // Keys and window events as they come, for a while: what the program
+    // does between two frames.
+    const auto settle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            XSync(display, False);
+            KeyEvent e;
+            while (p->pollKey(e)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        p->frame()[0] ^= 1;
+        p->markChanged();
+        p->present();
+        p->frame()[0] ^= 1;
+        p->markChanged();
+        p->present();
+        XSync(display, False);
+    };
+    const auto pressF11 = [&] {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(w);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        e.key.keysym.sym = SDLK_F11;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    // Where the window must stand: over the whole screen from its corner,
+    // or twice the picture's size in the middle of the screen, as it opened.
+    XWindowAttributes root;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+    const auto wrongPlace = [&](bool full, const char* when) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        XWindowAttributes a;
+        XGetWindowAttributes(display, info.info.x11.window, &a);
+        const int w = full ? root.width : 1280, h = full ? root.height : 960;
+        if (x == (root.width - w) / 2 && y == (root.height - h) / 2 && a.width == w && a.height == h) return 0;
+        std::fprintf(stderr, "%s: window %d x %d at %d, %d on a screen of %d x %d\n", when, a.width, a.height, x, y,
+                     root.width, root.height);
+        return 1;
+    };
+    int wrong = 0;
+    bool full = startFull;
+    for (int press = 0; press < 3; ++press) {
+        if (press > 0) {
+            pressF11();
+            full = !full;
+        }
+        settle();
+        const char* when = full ? "full screen" : "windowed";
+        wrong += wrongPlace(full, when);
+        wrong += std::max(0, wrongInWindow(display, info.info.x11.window, *p, when));
+    }
+    return wrong;
+}
+
 }  // namespace
+
+TEST(SdlX11Picture, FullScreenWithoutAWindowManagerShowsThePictureWholeAndCentred) {
+    if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
+    for (const auto& [windowImage, startFull] : {std::pair{true, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(windowImage ? "the X11 image asked for" : "the window as the game opens it") + (startFull ? ", --fullscreen" : ""));
+        VirtualX x;
+        ASSERT_TRUE(x.running());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int wrong = wrongAroundFullScreen(x.display(), windowImage, startFull);
+            std::fflush(stderr);
+            _exit(wrong == 0 ? 0 : wrong < 0 ? 2 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pixels shown wrong, 2: no X11 window as wanted (stderr says more)";
+    }
+}
 
 // At every window size, whole multiple of the width or not, each window
 // pixel holds the colour of the source pixel it covers, black around; rows

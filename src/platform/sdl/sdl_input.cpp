@@ -189,8 +189,8 @@ void SdlPlatform::handle(const SDL_Event& e) {
         throw ProgramStop{ProgramStop::Reason::WindowClosed};
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramStop{ProgramStop::Reason::WindowClosed};
-        if (e.window.event == SDL_WINDOWEVENT_RESIZED && window_ &&
-            (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED)) == 0 &&
+        if (e.window.event == SDL_WINDOWEVENT_RESIZED && window_ && !fullScreen() &&
+            (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) == 0 &&
             (e.window.data1 != windowedWidth_ || e.window.data2 != windowedHeight_)) {
             windowedWidth_ = e.window.data1;
             windowedHeight_ = e.window.data2;

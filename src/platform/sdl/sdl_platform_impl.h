@@ -85,6 +85,11 @@ private:
     // sdl_window.cpp
     void openWindow();
     void toggleFullScreen();
+    // Full screen as SDL has it, or (no window manager) as we make it.
+    bool fullScreen() const;
+    // The window without its frame over the whole screen; false when the
+    // screen's bounds cannot be told.
+    bool coverScreen();
     // The colour the window shows for a palette entry (readable colours).
     std::uint32_t shownColour(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
     // `text` after the title for two seconds.
@@ -109,6 +114,9 @@ private:
     // sdl_x11.cpp
     void openX11();
     bool drawX11(int first, int last, bool all);
+    // True when the window is on an X server that no window manager runs:
+    // nobody there makes a window full screen when SDL asks.
+    bool withoutWindowManager();
 
     // sdl_input.cpp
     void click(int windowX, int windowY);
@@ -153,6 +161,10 @@ private:
     int windowedWidth_ = 0;         // the window's size out of full screen
     int windowedHeight_ = 0;
     bool resized_ = false;          // by the player, since the start
+    // Full screen made by hand (see toggleFullScreen), with where the window
+    // stood before it.
+    bool ownFullScreen_ = false;
+    SDL_Rect beforeFullScreen_{0, 0, 0, 0};
 
     std::deque<KeyEvent> keys_;
     int pendingScan_ = -1;      // scan code of a key whose text is still to come

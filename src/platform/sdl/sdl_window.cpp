@@ -146,6 +146,17 @@ void SdlPlatform::openWindow() {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(shownTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) throw NoDisplay(std::string("cannot open the window: ") + SDL_GetError());
+    if (options_.fullscreen && withoutWindowManager()) {
+        // Nobody made it full screen (see toggleFullScreen): the window
+        // SDL would come back to is centred on the screen, as asked.
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_Rect screen{0, 0, w, h};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen);
+        beforeFullScreen_ = {screen.x + (screen.w - w) / 2, screen.y + (screen.h - h) / 2, w, h};
+        SDL_SetWindowSize(window_, w, h);
+        if (!coverScreen()) SDL_SetWindowPosition(window_, beforeFullScreen_.x, beforeFullScreen_.y);
+    }
     if (options_.fullscreen && options_.hideCursorInFullScreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_SetWindowMinimumSize(window_, std::max(1, base.w / 2), std::max(1, base.h / 2));
     setIcon();
@@ -184,10 +195,43 @@ void SdlPlatform::openWindow() {
         refreshSeconds_ = 1.0 / mode.refresh_rate;
 }
 
+bool SdlPlatform::coverScreen() {
+    SDL_Rect screen;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return false;
+    ownFullScreen_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+    return true;
+}
+
+bool SdlPlatform::fullScreen() const {
+    return ownFullScreen_ || (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
 void SdlPlatform::toggleFullScreen() {
     if (!window_) return;
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = fullScreen();
+    if (ownFullScreen_ || (!full && withoutWindowManager())) {
+        // SDL asks the window manager for full screen, and with none (a bare
+        // X server) takes the screen's size for the window's while the
+        // window stays as it was: the picture would be drawn for the one
+        // into the other, shifted and cut off. The window itself then goes
+        // over the whole screen, without its frame, and back.
+        if (!ownFullScreen_) {
+            SDL_GetWindowPosition(window_, &beforeFullScreen_.x, &beforeFullScreen_.y);
+            SDL_GetWindowSize(window_, &beforeFullScreen_.w, &beforeFullScreen_.h);
+            if (!coverScreen()) return;
+        } else {
+            ownFullScreen_ = false;
+            SDL_SetWindowSize(window_, beforeFullScreen_.w, beforeFullScreen_.h);
+            SDL_SetWindowPosition(window_, beforeFullScreen_.x, beforeFullScreen_.y);
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+        }
+    } else {
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (options_.hideCursorInFullScreen) SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     redraw_ = true;
     settingsChanged(WindowSettings::Change::FullScreen);
@@ -212,7 +256,7 @@ void SdlPlatform::setIcon() {
 WindowSettings SdlPlatform::windowSettings(WindowSettings::Change change) const {
     WindowSettings w;
     w.changed = change;
-    w.fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    w.fullscreen = fullScreen();
     w.sound = sound_;
     w.windowWidth = windowedWidth_;
     w.windowHeight = windowedHeight_;

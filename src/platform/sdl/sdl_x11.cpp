@@ -126,6 +126,18 @@ void SdlPlatform::openX11() {
     x11_ = std::move(x);
 }
 
+bool SdlPlatform::withoutWindowManager() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    // A window manager takes the redirection of the root window's children
+    // (only one client can hold it): that is what makes it one.
+    XWindowAttributes root;
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root)) return false;
+    return (root.all_event_masks & SubstructureRedirectMask) == 0;
+}
+
 // Source rows first..last into the window through the X server (see the
 // top of this file); false: this way is not available, draw otherwise.
 bool SdlPlatform::drawX11(int first, int last, bool all) {
