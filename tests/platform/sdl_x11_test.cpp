@@ -1,6 +1,7 @@
 // The SDL backend's picture on a real X server without a GPU (Xvfb, started
 // here on a free display): the rows the X server copies from our image must
-// show the same pixels as the window image SDL would have shown.
+// show the same pixels as the window image SDL would have shown; and with no
+// window manager there, full screen and back shows the picture whole.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
