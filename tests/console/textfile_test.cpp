@@ -7,8 +7,10 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <variant>
@@ -243,6 +245,37 @@ TEST(TextFileWrite, AnUncommittedWriterLeavesNothing) {
     }
     EXPECT_EQ(dir.read("bestturn.txt"), "kept");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"bestturn.txt"});
+}
+
+// What a kill between naming a finished temporary and renaming it leaves
+// (".NAME.PID.N") goes at the next write of that file, new or replacing,
+// once its process has ended; a running process's, another file's and
+// names of other shapes stay.
+TEST(TextFileWrite, TemporariesOfEndedProgramsGoAtTheNextWrite) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended), running = std::to_string(::getppid());
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replacing" : "new");
+        ScratchDirectory dir;
+        if (replace) dir.write("autosave.scn", "old");
+        const std::vector<std::string> stale = {".autosave.scn." + gone + ".1", ".autosave.scn." + gone + ".27",
+                                                ".autosave.scn." + gone + ".tmp"};
+        const std::vector<std::string> kept = {".autosave.scn." + running + ".3", ".bestturn.txt." + gone + ".1",
+                                               ".autosave.scn." + gone + ".1.x", ".autosave.scn.x" + gone + ".1",
+                                               ".autosave.scn." + gone};
+        for (const auto& name : stale) dir.write(name, "a whole save, left behind");
+        for (const auto& name : kept) dir.write(name, "not ours to remove");
+        TextFile f = TextFile::create("autosave.scn");
+        f.writeText("new", End::Stay);
+        EXPECT_TRUE(f.commit(replace));
+        EXPECT_EQ(dir.read("autosave.scn"), "new");
+        std::vector<std::string> want = kept;
+        want.push_back("autosave.scn");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(dir.entries(), want);
+    }
 }
 
 TEST(TextFileWrite, WriteErrorsNameTheReason) {
