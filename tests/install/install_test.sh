@@ -190,7 +190,9 @@ set +e
 "$root/bin/vardan-play" --bogus 2>"$work/err"; rc=$?
 set -e
 [ "$rc" -eq 2 ] && grep -q "Try 'vardan-play --help'" "$work/err" || fail "vardan-play --bogus: status $rc"
-for p in vardan-check vardan-replay; do
+more=()
+[ "$sdl" = ON ] && more=(vardan-plasma vardan-fluxe vardan-demo vardan-zumfa)
+for p in vardan-check vardan-replay "${more[@]}"; do
   [ "$("$root/bin/$p" --version)" = "$p (Vardanex) $(cat "$build/version.txt")" ] || fail "$p --version"
 done
 
