@@ -21,6 +21,8 @@ using tcp = asio::ip::tcp;
 
 struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     asio::io_context io;
+    // The loop runs on while no read is pending (see `paused`), until close().
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     websocket::stream<beast::tcp_stream> ws{io};
     beast::flat_buffer buffer;
     std::thread thread;
@@ -30,21 +32,45 @@ struct Client::Impl : std::enable_shared_from_this<Client::Impl> {
     mutable std::mutex mutex;
     std::condition_variable arrived;
     std::deque<HostMessage> incoming;
+    // What waits in `incoming`: the pixels of its frames, the sound of its
+    // tones. Past kMaxWaitingPixels (or kMaxWaiting messages) the connection
+    // is not read until the player has taken half of it; a tone that would
+    // make more than kMaxWaitingSound wait is dropped. So a host cannot make
+    // a player hold more than that, however fast it sends while a tone
+    // plays, and the connection is read on past a flood of tones.
+    std::size_t waitingPixels = 0;
+    double waitingSound = 0;
+    bool paused = false;
     bool isOpen = true;
     std::string reason;
+
+    static constexpr std::size_t kMaxWaiting = 4096;
+    static constexpr std::size_t kMaxWaitingPixels = std::size_t(16) << 20;
+    static constexpr double kMaxWaitingSound = 2 * kMaxToneSeconds;
+
+    bool full() const { return incoming.size() >= kMaxWaiting || waitingPixels > kMaxWaitingPixels; }
 
     void read() {
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->closed();
             auto m = readHostMessage(beast::buffers_to_string(self->buffer.data()));
             self->buffer.consume(self->buffer.size());
+            bool goOn = true;
             {
                 std::lock_guard lock(self->mutex);
                 if (m && m->type == HostMessage::Type::Bye) self->reason = m->text;
-                if (m) self->incoming.push_back(std::move(*m));
+                if (m && m->type == HostMessage::Type::Tone && self->waitingSound + m->seconds > kMaxWaitingSound)
+                    m.reset();
+                if (m) {
+                    self->waitingPixels += m->pixels.size();
+                    if (m->type == HostMessage::Type::Tone) self->waitingSound += m->seconds;
+                    self->incoming.push_back(std::move(*m));
+                }
+                self->paused = self->full();
+                goOn = !self->paused;
             }
             self->arrived.notify_all();
-            self->read();
+            if (goOn) self->read();
         });
     }
 
@@ -112,6 +138,14 @@ bool Client::next(HostMessage& message, std::chrono::milliseconds wait) {
     if (impl_->incoming.empty()) return false;
     message = std::move(impl_->incoming.front());
     impl_->incoming.pop_front();
+    impl_->waitingPixels -= message.pixels.size();
+    if (message.type == HostMessage::Type::Tone) impl_->waitingSound -= message.seconds;
+    if (impl_->incoming.empty()) impl_->waitingSound = 0;  // no rounding left over
+    if (impl_->paused && impl_->incoming.size() <= Impl::kMaxWaiting / 2 &&
+        impl_->waitingPixels <= Impl::kMaxWaitingPixels / 2) {
+        impl_->paused = false;
+        asio::post(impl_->io, [impl = impl_] { impl->read(); });
+    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -35,16 +36,35 @@
 namespace {
 
 std::atomic<std::size_t> largestAllocation{0};
+// What is allocated at once, and the most of it since the watch was reset.
+std::atomic<std::size_t> liveBytes{0}, peakLiveBytes{0};
 // Past this the watch refuses, so that a fault costs the test a bad_alloc
 // instead of the machine's memory.
 constexpr std::size_t kRefused = std::size_t(256) << 20;
 
-void* allocate(std::size_t size) {
-    std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+void raise(std::atomic<std::size_t>& most, std::size_t value) {
+    std::size_t seen = most.load(std::memory_order_relaxed);
+    while (value > seen && !most.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
     }
+}
+
+void resetWatch() {
+    largestAllocation = 0;
+    peakLiveBytes = liveBytes.load();
+}
+
+void* allocate(std::size_t size) {
+    raise(largestAllocation, size);
     if (size > kRefused) return nullptr;
-    return std::malloc(size ? size : 1);
+    void* p = std::malloc(size ? size : 1);
+    if (p) raise(peakLiveBytes, liveBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p));
+    return p;
+}
+
+void release(void* p) {
+    if (!p) return;
+    liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    std::free(p);
 }
 
 }  // namespace
@@ -59,12 +79,12 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
@@ -218,7 +238,7 @@ TEST(HostileHost, PicturesLargerThanAPlayerShowsAreRefusedBeforeAnythingIsSized)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HostileHost host({net::welcomeMessage(1), c.bytes, honest, net::byeMessage(net::kByeGameOver)});
-        largestAllocation = 0;
+        resetWatch();
         {
             JoinedPlayer anna(host.port());
             ASSERT_TRUE(anna.endsWithin(10s));
@@ -229,6 +249,37 @@ TEST(HostileHost, PicturesLargerThanAPlayerShowsAreRefusedBeforeAnythingIsSized)
         // A message (2 MB at most) and a screen: nothing near what was announced.
         EXPECT_LT(largestAllocation.load(), std::size_t(4) << 20);
     }
+}
+
+// While the player plays a tone, a host sends a thousand frames of 2 KB each
+// of which inflates to a whole screen (300 KB), then a flood of tones: the
+// player holds only so much of that at once, and plays only so much sound
+// of what waits, whatever the host sends; it shows the last frame and ends
+// on the bye.
+TEST(HostileHost, WhatWaitsWhileAToneSoundsIsBounded) {
+    std::vector<std::uint8_t> screen(640 * 480, 7);
+    std::vector<std::uint16_t> all(480);
+    for (int i = 0; i < 480; ++i) all[std::size_t(i)] = std::uint16_t(i);
+    const std::string small = net::frameMessage(screen.data(), 640, 480, all);
+    ASSERT_LT(small.size(), 4000u);
+    std::vector<std::string> messages{net::welcomeMessage(1), net::toneMessage(440.0, 1e9)};
+    for (int i = 0; i < 1000; ++i) messages.push_back(small);
+    for (int i = 0; i < 1000; ++i) messages.push_back(net::toneMessage(220.0, 1e9));
+    screen[0] = 9;
+    messages.push_back(net::frameMessage(screen.data(), 640, 480, all));
+    messages.push_back(net::byeMessage(net::kByeGameOver));
+    HostileHost host(std::move(messages));
+    resetWatch();
+    {
+        JoinedPlayer anna(host.port());
+        ASSERT_TRUE(anna.endsWithin(30s));
+        EXPECT_EQ(anna.result, 0);
+        EXPECT_EQ(anna.machine.shown(), screen);
+        double sound = 0;
+        for (const auto& t : anna.machine.played()) sound += t.seconds;
+        EXPECT_LE(sound, 3 * net::kMaxToneSeconds);
+    }
+    EXPECT_LT(peakLiveBytes.load(), std::size_t(64) << 20);
 }
 
 TEST(HostileHost, AnEndlessToneDoesNotHoldThePlayerPastTheHostsBye) {
