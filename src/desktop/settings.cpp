@@ -133,8 +133,10 @@ SettingsText parseSettings(const std::string& text, const std::string& fileName)
         result.settings = tried;
     }
     if (skipped > 0)
-        result.warnings.push_back(fileName + ": " + std::to_string(skipped) + " more line" + (skipped == 1 ? "" : "s") +
-                                  " that cannot be read");
+        result.warnings.push_back(fileName + ": " + std::to_string(skipped) +
+                                  (skipped == 1 ? " more line that cannot be read was skipped; its setting keeps"
+                                                : " more lines that cannot be read were skipped; their settings keep") +
+                                  " the default");
     return result;
 }
 

@@ -195,7 +195,12 @@ TEST(Settings, ManyBadLinesGiveAFewWarningsAndACount) {
     EXPECT_FALSE(r.settings.sound);
     ASSERT_EQ(r.warnings.size(), desktop::kMaxWarnings + 1);
     EXPECT_NE(r.warnings[desktop::kMaxWarnings - 1].find("vardan.cfg:11: "), std::string::npos);
-    EXPECT_EQ(r.warnings.back(), "vardan.cfg: 15 more lines that cannot be read");
+    EXPECT_EQ(r.warnings.back(), "vardan.cfg: 15 more lines that cannot be read were skipped; their settings keep the default");
+    text += "sound = maybe\n";
+    EXPECT_EQ(desktop::parseSettings(text, "f").warnings.back(),
+              "f: 16 more lines that cannot be read were skipped; their settings keep the default");
+    EXPECT_EQ(desktop::parseSettings("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\n", "f").warnings.back(),
+              "f: 1 more line that cannot be read was skipped; its setting keeps the default");
     // A long line is named by its start.
     EXPECT_LT(r.warnings[0].size(), 200u) << r.warnings[0];
 }
