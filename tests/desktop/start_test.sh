@@ -129,4 +129,13 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the game did not start after a bad settings line"
 stop
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "settings: more than the one warning (sound off: no audio message): $(cat "$work/err")"
+# A FIFO in its place: said in one line, the game starts at once, never waits
+# for a writer.
+rm -f "$XDG_CONFIG_HOME/vardan/vardan.cfg"
+mkfifo "$XDG_CONFIG_HOME/vardan/vardan.cfg"
+started "$game" env SDL_AUDIODRIVER=dummy "$apps/vardan" --nosound
+waitfor "vardan.cfg: not a regular file; default settings used" || { stop; fail "a FIFO at vardan.cfg: $(cat "$work/err")"; }
+stop
+[ -p "$XDG_CONFIG_HOME/vardan/vardan.cfg" ] || fail "the FIFO at vardan.cfg was replaced"
+rm -f "$XDG_CONFIG_HOME/vardan/vardan.cfg"
 echo "start: good"
