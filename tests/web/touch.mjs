@@ -120,6 +120,59 @@ export function touchTests(h) {
     });
   }
 
+  test('every key on the screen and of the device keyboard is the key it names', async () => {
+    const context = await h.browser().newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true });
+    try {
+      const page = await openGame(context, h.base());
+      // Each key of both layers: what VardanKeys makes of its event.
+      const got = await page.evaluate(() => {
+        const all = {};
+        const take = () => {
+          for (const b of document.querySelectorAll('#pad button[data-code]')) {
+            const k = VardanKeys.press(VardanPad.keyEvent(b.dataset.code, b.dataset.key, /^[A-Z]$/.test(b.dataset.key)));
+            all[b.dataset.code + ' ' + b.dataset.key] = k && k.counts ? [k.scan, k.character] : null;
+          }
+        };
+        take();
+        document.querySelector('#pad-right button[data-key="layer"]').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+        take();
+        return all;
+      });
+      const ch = (c) => c.charCodeAt(0);
+      // Every key the game reads, with its scan code and character.
+      const expected = {
+        'Numpad7 7': [0x47, ch('7')], 'Numpad8 8': [0x48, ch('8')], 'Numpad9 9': [0x49, ch('9')],
+        'Numpad4 4': [0x4B, ch('4')], 'Numpad5 5': [0x4C, ch('5')], 'Numpad6 6': [0x4D, ch('6')],
+        'Numpad1 1': [0x4F, ch('1')], 'Numpad2 2': [0x50, ch('2')], 'Numpad3 3': [0x51, ch('3')],
+        'NumpadSubtract -': [0x4A, ch('-')], 'NumpadAdd +': [0x4E, ch('+')],
+        'ArrowUp ArrowUp': [0x48, 0], 'ArrowDown ArrowDown': [0x50, 0], 'ArrowLeft ArrowLeft': [0x4B, 0],
+        'ArrowRight ArrowRight': [0x4D, 0], 'PageUp PageUp': [0x49, 0], 'PageDown PageDown': [0x51, 0],
+        'Escape Escape': [0x01, 27], 'Space  ': [0x39, 32], 'Enter Enter': [0x1C, 13], 'Backspace Backspace': [0x0E, 8],
+      };
+      const letters = { f: 0x21, c: 0x2E, u: 0x16, m: 0x32, a: 0x1E, n: 0x31, i: 0x17, t: 0x14, s: 0x1F, d: 0x20,
+                        h: 0x23, g: 0x22, e: 0x12, q: 0x10, y: 0x15, b: 0x30 };
+      for (const l of 'fcumanitsdhgy'.split('')) expected[`Key${l.toUpperCase()} ${l}`] = [letters[l], ch(l)];
+      for (const l of 'FCUMANTEQ'.split('')) expected[`Key${l} ${l}`] = [letters[l.toLowerCase()], ch(l)];
+      for (const l of 'qbe'.split('')) expected[`Key${l.toUpperCase()} ${l}`] = [letters[l], ch(l)];
+      for (let d = 0; d <= 9; d++) expected[`Digit${d} ${d}`] = [d === 0 ? 0x0B : d + 1, ch(String(d))];
+      const wrong = Object.entries(expected).filter(([k, v]) => JSON.stringify(got[k]) !== JSON.stringify(v))
+        .map(([k, v]) => `${k}: ${JSON.stringify(got[k])}, expected ${JSON.stringify(v)}`);
+      const extra = Object.keys(got).filter((k) => !(k in expected));
+      if (wrong.length || extra.length) throw new Error(wrong.concat(extra.map((k) => 'unexpected key ' + k)).join('; '));
+
+      // The device keyboard's characters: the key of the US layout that types each.
+      const typed = await page.evaluate(() => ['d', 'A', '7', '.', '_', ':', ' ', '\u00e9'].map((c) => {
+        const e = VardanPad.characterEvent(c);
+        const k = e && VardanKeys.press(e);
+        return k ? [k.scan, k.character] : null;
+      }));
+      const want = [[0x20, 100], [0x1E, 65], [0x08, 55], [0x34, 46], [0x0C, 95], [0x27, 58], [0x39, 32], null];
+      if (JSON.stringify(typed) !== JSON.stringify(want)) throw new Error('typed: ' + JSON.stringify(typed));
+    } finally {
+      await context.close();
+    }
+  });
+
   // --- The picture -----------------------------------------------------------
   // [viewport, device pixel ratio, touch]
   const screens = [[1920, 960, 1, false], [1536, 730, 1, false], [1536, 730, 1.25, false], [1366, 768, 1, false],
