@@ -5,7 +5,8 @@
 //     pixels vardan-replay --shots gives for the same keys;
 //   - the picture's size in the room left to it, and a test pattern whose
 //     game pixels are the same size within one device pixel;
-//   - the site offline after one visit, and a changed site taken whole;
+//   - the site offline after one visit, and a changed site taken whole (and
+//     not at all while half of it is put up);
 //   - the autosave: a closed page plays on from "autosave" into the save of
 //     the game without the break;
 //   - "Play again" after the program ended;
@@ -360,6 +361,24 @@ export function touchTests(h) {
       fs.appendFileSync(path.join(copy, 'js/chrome.js'), '\nwindow.version2 = true;\n');
       execFileSync('cmake', [`-DSITE=${copy}`, `-DTEMPLATE=${path.join(h.root, 'apps/web/sw.js.in')}`, '-P',
                              path.join(h.root, 'apps/web/service_worker.cmake')]);
+      // Half put up: the new service worker, one file still the old one.
+      // The new version is not taken (nor any of its files).
+      const script = path.join(copy, 'js/chrome.js');
+      const newScript = fs.readFileSync(script);
+      fs.cpSync(path.join(h.site, 'js/chrome.js'), script);
+      const half = await context.newPage();
+      await half.goto(`${base}/vardan.html`);
+      const state = await half.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update().catch(() => {});
+        for (let i = 0; i < 200 && registration.installing; i++) await new Promise((r) => setTimeout(r, 50));
+        return { waiting: !!registration.waiting, caches: (await caches.keys()).length,
+                 html: (await (await (await caches.open((await caches.keys())[0])).match('vardan.html')).text()) };
+      });
+      if (state.waiting || state.caches !== 1 || state.html.includes('version2'))
+        throw new Error('a half put up version was taken: ' + JSON.stringify({ ...state, html: undefined }));
+      await half.close();
+      fs.writeFileSync(script, newScript);
       const next = await context.newPage();
       await next.goto(`${base}/vardan.html`);
       // The page found the new version untouched: it takes it and reloads.
