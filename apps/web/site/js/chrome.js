@@ -50,6 +50,7 @@
     // button anywhere.
     let host = null;
     let pad = null;
+    const coarse = !!(global.matchMedia && global.matchMedia('(pointer: coarse)').matches);
     if ($('pad-left')) {
       pad = VardanPad.create({
         left: $('pad-left'), right: $('pad-right'),
@@ -59,7 +60,6 @@
           else host.keyUp(event);
         },
       });
-      const coarse = global.matchMedia && global.matchMedia('(pointer: coarse)').matches;
       const showPad = (on) => {
         document.body.classList.toggle('pad', on);
         const b = $('pad-toggle');
@@ -153,7 +153,11 @@
           picture.changed();
           if (!loaded) { loaded = true; say(''); }
         },
-        onTextInput: (on) => { if (pad) pad.textInput(on); },
+        // The device keyboard, where there are keys on the screen or a
+        // finger: a desktop's keyboard needs no field to type into.
+        onTextInput: (on) => {
+          if (pad && (!on || coarse || document.body.classList.contains('pad'))) pad.textInput(on);
+        },
         onEnded(code) {
           ended(code === 0 ? 'The program has ended.' : 'The program ended with an error.');
           if (options.onEnded) options.onEnded(code);

@@ -95,6 +95,12 @@
     if (global.ResizeObserver) new ResizeObserver(fit).observe(stage);
     // A zoom or a move to another screen changes the ratio, not the stage.
     global.addEventListener('resize', fit);
+    const watchRatio = () => {
+      if (!global.matchMedia) return;
+      global.matchMedia(`(resolution: ${global.devicePixelRatio || 1}dppx)`)
+        .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
+    };
+    watchRatio();
     return { fit, changed, render, size: () => size };
   }
 
