@@ -108,6 +108,14 @@ export function touchTests(h) {
         if (small) throw new Error(`${small} keys are smaller than 44 x 44 or off the screen`);
         await page.evaluate(() => window.vardanTest.start());
         await playByTaps(page, tapSteps, native.shots);
+        // Held sideways the keys are beside the picture, upright under it.
+        const [left, right, view] = await page.evaluate(() => ['pad-left', 'pad-right', 'view'].map((id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+        }));
+        const beside = left.right <= view.left && right.left >= view.right;
+        const under = left.top >= view.bottom && right.top >= view.bottom;
+        if (v.viewport.width > v.viewport.height ? !beside : !under) throw new Error('the keys are not where they belong');
         const saved = await page.evaluate(() => Array.from(window.VardanFiles.read('save1.scn')));
         if (Buffer.compare(Buffer.from(saved), fs.readFileSync(path.join(native.dir, 'save1.scn'))) !== 0)
           throw new Error('save1.scn differs from the native save');
