@@ -184,22 +184,30 @@ export function touchTests(h) {
 
   // --- The picture -----------------------------------------------------------
   // [viewport, device pixel ratio, touch]
+  // [viewport, device pixel ratio, touch, page]
   const screens = [[1920, 960, 1, false], [1536, 730, 1, false], [1536, 730, 1.25, false], [1366, 768, 1, false],
-                   [1366, 768, 1.5, false],
-                   [844, 390, 3, true], [390, 844, 3, true], [1024, 768, 2, true]];
-  test('the picture fills its room with even pixels', async () => {
+                   [1366, 768, 1.5, false], [844, 390, 3, true], [390, 844, 3, true], [1024, 768, 2, true],
+                   [1920, 960, 1, false, 'play.html'], [1366, 768, 1.5, false, 'play.html'], [390, 844, 3, true, 'play.html']];
+  test('the picture fills its room with even pixels (the game\'s page and the network game\'s)', async () => {
     const problems = [];
-    for (const [width, height, dpr, touch] of screens) {
+    for (const [width, height, dpr, touch, other] of screens) {
       const context = await h.browser().newContext({ viewport: { width, height }, deviceScaleFactor: dpr,
                                                      hasTouch: touch, isMobile: touch });
       try {
-        const page = await openGame(context, h.base());
+        let page;
+        if (other) {
+          page = await context.newPage();
+          await page.goto(`${h.base()}/${other}`);
+        } else {
+          page = await openGame(context, h.base());
+        }
         for (const stripes of ['columns', 'rows']) {
           // The program is held before its start: the test draws the frame.
           const geometry = await page.evaluate(async (stripes) => {
             const c = document.getElementById('screen');
             c.width = 640; c.height = 480;
-            document.getElementById('status').hidden = true;  // "Loading ..." lies on the picture
+            const status = document.querySelector('#stage > #status');
+            if (status) status.hidden = true;  // "Loading ..." lies on the picture
             const g = c.getContext('2d');
             g.fillStyle = '#000'; g.fillRect(0, 0, 640, 480);
             g.fillStyle = '#fff';
@@ -207,7 +215,7 @@ export function touchTests(h) {
               if (stripes === 'columns') g.fillRect(i, 0, 1, 480);
               else if (i < 480) g.fillRect(0, i, 640, 1);
             }
-            VardanPage.picture.fit();
+            VardanPicture.current.fit();
             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
             const v = document.getElementById('view').getBoundingClientRect();
             const s = document.getElementById('stage').getBoundingClientRect();
@@ -215,8 +223,9 @@ export function touchTests(h) {
           }, stripes);
           const [left, top, w, hgt] = geometry.view;
           const cover = Math.max(w / geometry.stage[0], hgt / geometry.stage[1]);
-          if (stripes === 'columns' && cover < 0.9) problems.push(`${width}x${height}@${dpr}: the picture covers ${(cover * 100).toFixed(1)} %`);
-          if (Math.abs(w * 3 - hgt * 4) > 4 / dpr) problems.push(`${width}x${height}@${dpr}: ${w} x ${hgt} is not 4:3`);
+          const where = `${other || 'vardan.html'} ${width}x${height}@${dpr}`;
+          if (stripes === 'columns' && cover < 0.9) problems.push(`${where}: the picture covers ${(cover * 100).toFixed(1)} %`);
+          if (Math.abs(w * 3 - hgt * 4) > 4 / dpr) problems.push(`${where}: ${w} x ${hgt} is not 4:3`);
           // The whole window as its device pixels show it (a clip would be
           // resampled at a fractional ratio); the picture cut out of it.
           const png = readPng(await page.screenshot());
@@ -244,7 +253,7 @@ export function touchTests(h) {
           const expected = stripes === 'columns' ? 640 : 480;
           const spread = Math.max(...inner) - Math.min(...inner);
           if (runs.length !== expected || spread > 1)
-            problems.push(`${width}x${height}@${dpr} ${stripes}: ${runs.length} game pixels (of ${expected}), ` +
+            problems.push(`${where} ${stripes}: ${runs.length} game pixels (of ${expected}), ` +
                           `${Math.min(...inner)} to ${Math.max(...inner)} device pixels each`);
         }
       } finally {

@@ -29,7 +29,6 @@
 
     const play = $('play') || stage;  // the picture and the keys on the screen
     const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage });
-    VardanPage.picture = picture;  // for the tests' test pattern
 
     function toggleFullScreen() {
       if (document.fullscreenElement) document.exitFullscreen();

@@ -15,6 +15,7 @@
 //   const picture = VardanPicture.attach({frame, view, stage});
 //   picture.fit();      // the room or the frame's size changed
 //   picture.changed();  // the frame's pixels changed: drawn at the next refresh
+//   VardanPicture.current  // the page's picture (the tests draw a pattern)
 (function (global) {
   'use strict';
 
@@ -101,7 +102,9 @@
         .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
     };
     watchRatio();
-    return { fit, changed, render, size: () => size };
+    // The page's picture, for the tests' test pattern.
+    global.VardanPicture.current = { fit, changed, render, size: () => size };
+    return global.VardanPicture.current;
   }
 
   global.VardanPicture = { attach, pictureSize };
