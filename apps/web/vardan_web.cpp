@@ -18,6 +18,10 @@ int play() {
     auto machine = platform::makeWebPlatform();
     Console console(*machine);
     Game game(console);
+    // As the desktop's default: the game at every human turn in autosave.scn,
+    // which reaches IndexedDB before the turn goes on (its fsync waits for
+    // the flush), so a closed tab plays on from "autosave".
+    game.autosave = true;
     try {
         runProgram(game);
     } catch (const FatalError& error) {

@@ -109,6 +109,7 @@ std::string Console::inputLine(std::string_view prompt) {
         long scrolls;
     };
     std::vector<Cell> cells;  // where each typed character stands
+    platform_.textInput(true);
     for (;;) {
         const std::string key = waitKeyString();
         const unsigned char c = static_cast<unsigned char>(key[0]);
@@ -134,6 +135,7 @@ std::string Console::inputLine(std::string_view prompt) {
         line += static_cast<char>(c);
         printText(key, End::Stay);
     }
+    platform_.textInput(false);
     printText("", End::NextLine);
     return line;
 }

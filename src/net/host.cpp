@@ -33,6 +33,9 @@ using tcp = asio::ip::tcp;
 extern const char* const kPlayHtml;
 extern const char* const kPlayJs;
 extern const char* const kKeysJs;
+extern const char* const kPadJs;
+extern const char* const kPictureJs;
+extern const char* const kStyleCss;
 
 std::string newJoinCode() {
     unsigned char bytes[10];
@@ -180,6 +183,9 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         if (path == "/" || path == "/play.html") body = kPlayHtml;
         if (path == "/js/play.js") body = kPlayJs, type = "text/javascript";
         if (path == "/js/keys.js") body = kKeysJs, type = "text/javascript";
+        if (path == "/js/pad.js") body = kPadJs, type = "text/javascript";
+        if (path == "/js/picture.js") body = kPictureJs, type = "text/javascript";
+        if (path == "/style.css") body = kStyleCss, type = "text/css";
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
             response->result(http::status::method_not_allowed);
         } else if (!body) {

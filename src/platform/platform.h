@@ -120,6 +120,12 @@ public:
     // A machine without a title has nothing to do with it.
     virtual void setCaption(const std::string& text) { (void)text; }
 
+    // --- Typed text ----------------------------------------------------------
+    // The program waits for a typed line (the scenario prompt) while `on` is
+    // true. A machine with a keyboard has nothing to do with it; a touch
+    // screen opens its own keyboard.
+    virtual void textInput(bool on) { (void)on; }
+
     // --- What the screen shows -----------------------------------------------
     // The game shows its control selection for `empires` empires and leaves
     // the text rows (16 pixels each, counted from 1) from `freeRow` to the

@@ -4,9 +4,10 @@
 // pixel (the motto screen, against vardan-replay --shots of the same
 // folder) and its status line; a wrong code is closed with its reason. The
 // play page of the browser build's own site, served from elsewhere and
-// given host=HOST:PORT, shows the same pixels. On a host in Xvfb, whose
-// keyboard the test types on, a seated page's key plays its empire's turn
-// and the host's own key does not.
+// given host=HOST:PORT (or the address typed into its field), shows the
+// same pixels. On a host in Xvfb, whose keyboard the test types on, a seated
+// phone page's keys, typed and tapped on its keys on the screen, play its
+// empire's turn and the host's own key does not. No page logs an error.
 //
 //   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay \
 //        [--site build/web/site]
@@ -144,16 +145,25 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on('pageerror', (e) => console.log('  page error:', e.message));
+    // Every page loads without console errors or missing files.
+    const troubles = [];
+    const watch = (p, name) => {
+      p.on('console', (m) => { if (m.type() === 'error') troubles.push(`${name}: ${m.text()}`); });
+      p.on('response', (r) => { if (r.status() >= 400 && !r.url().includes('/../')) troubles.push(`${name}: ${r.status()} ${r.url()}`); });
+    };
+    watch(page, 'the host\'s page');
     await check('the page from the host shows the host\'s screen and status', async () => {
       await page.goto(`http://127.0.0.1:${port}/play.html#code=${code}&name=Web`);
       await showsMotto(page);
       await page.waitForFunction(() => document.getElementById('status').textContent.startsWith("The host's keys play."), null, { timeout: 5000 });
       const connection = await page.textContent('#connection');
       if (!connection.includes('watching')) throw new Error('connection says: ' + connection);
+      if (await page.locator('#host').count()) throw new Error('the host\'s own page asks for a host');
     });
     await check('the static site\'s play page joins the host it names and shows its screen', async () => {
       const other = await browser.newPage();
       other.on('pageerror', (e) => console.log('  page error:', e.message));
+      watch(other, 'the site\'s page');
       const sitePort = siteServer.address().port;
       await other.goto(`http://127.0.0.1:${sitePort}/index.html`);
       if (!(await other.locator('a[href="play.html"]').count())) throw new Error('the index does not link play.html');
@@ -172,6 +182,18 @@ async function main() {
       const connection = await other.textContent('#connection');
       if (connection !== seated) throw new Error('after keys the connection says: ' + connection);
       await other.close();
+      // Or with the address and the code typed into its fields.
+      const typed = await browser.newPage();
+      watch(typed, 'the site\'s page, typed');
+      await typed.goto(`http://127.0.0.1:${sitePort}/play.html`);
+      await typed.click('#join');
+      const asked = await typed.textContent('#connection');
+      if (!asked.includes('address')) throw new Error('Join without an address says: ' + asked);
+      await typed.fill('#host', `127.0.0.1:${port}`);
+      await typed.fill('#code', code);
+      await typed.click('#join');
+      await showsMotto(typed);
+      await typed.close();
     });
     await check('a wrong code is closed with its reason', async () => {
       const other = await browser.newPage();
@@ -197,7 +219,10 @@ async function main() {
         const gamePort = await freePort();
         const { host: game, code: gameCode } = await startHost(played, gamePort, { DISPLAY: x.display, SDL_VIDEODRIVER: 'x11' });
         seated = game;
-        const player = await browser.newPage();
+        // A phone's page: the keys on the screen as well as a keyboard.
+        const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2,
+                                                 hasTouch: true, isMobile: true });
+        const player = await phone.newPage();
         player.on('pageerror', (e) => console.log('  page error:', e.message));
         await player.goto(`http://127.0.0.1:${gamePort}/play.html#code=${gameCode}&seat=1&name=Ann`);
         await player.waitForFunction(() => document.getElementById('connection').textContent === 'connected, at the seat of empire 1', null, { timeout: 10000 });
@@ -211,20 +236,30 @@ async function main() {
         hostKeys('space', 't', 'd', 'u', 'e', 'l', 'Return', '0');
         await player.waitForFunction(() => document.getElementById('status').textContent.startsWith("Empire 1's turn (Ann)."), null, { timeout: 15000 });
         const before = recordedKeys(played);
-        // The host's keys are not the seat's: dropped. The page's key counts.
+        // The host's keys are not the seat's: dropped. The page's keys count:
+        // typed, and tapped on its keys on the screen (a cursor key, a
+        // capital of the second layer, an arrow).
         hostKeys('E');
         await player.focus('#screen');
         await player.keyboard.press('ArrowRight');
-        for (let i = 0; i < 100 && recordedKeys(played).length === before.length; i++) await player.waitForTimeout(100);
+        await player.tap('#pad button[data-code="Numpad7"]');
+        await player.tap('#pad-right button[data-key="layer"]');
+        await player.tap('#pad button[data-code="KeyF"][data-key="F"]');
+        await player.tap('#pad button[data-code="ArrowUp"]');
+        for (let i = 0; i < 100 && recordedKeys(played).length < before.length + 4; i++) await player.waitForTimeout(100);
         const added = recordedKeys(played).slice(before.length);
         if (before[before.length - 1] !== '0') throw new Error('the host\'s keys were not taken: ' + JSON.stringify(before));
-        if (JSON.stringify(added) !== JSON.stringify(['\\x00\\x4D'])) throw new Error('the turn took ' + JSON.stringify(added));
-        await player.close();
+        if (JSON.stringify(added) !== JSON.stringify(['\\x00\\x4D', '7', 'F', '\\x00\\x48']))
+          throw new Error('the turn took ' + JSON.stringify(added));
+        await phone.close();
       } finally {
         if (seated) seated.kill();
         x.server.kill();
         fs.rmSync(played, { recursive: true, force: true });
       }
+    });
+    await check('the pages load without console errors or missing files', async () => {
+      if (troubles.length) throw new Error(troubles.join('; '));
     });
   } finally {
     await browser.close();

@@ -6,7 +6,10 @@
 //       byte for byte the native save of the same run;
 //   (c) an uploaded broken scenario gets the game's error screen, the same as
 //       native, and the folder keeps its files;
-//   (d) every demo page draws and ends on its key.
+//   (d) every demo page draws and ends on its key;
+//   (e) touch.mjs: the game played by taps on phone and tablet screens, the
+//       picture's size and even pixels, the offline copy and its updates,
+//       the autosave, "Play again", and pages without console errors.
 //
 //   node tests/web/run.mjs --site build/web/site --replay build/release/apps/vardan-replay
 //                          [--data data] [--only NAME] [--bench]
@@ -322,6 +325,12 @@ for (const demo of ['plasma', 'fluxa', 'fluxb', 'fluxc', 'fluxd', 'fluxe', 'demo
     }
   });
 }
+
+// The touch screen, the picture's size and evenness, the offline copy, the
+// autosave and "Play again" (touch.mjs).
+const { touchTests } = await import('./touch.mjs');
+touchTests({ test, nativeRun, readPng, firstDifference, canvasRgb, serve, site, data, root, replay, clock, date,
+             browser: () => browser, base: () => base });
 
 async function main() {
   const server = await serve(site);

@@ -5,7 +5,8 @@ import http from 'node:http';
 import path from 'node:path';
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-                '.png': 'image/png', '.data': 'application/octet-stream' };
+                '.png': 'image/png', '.data': 'application/octet-stream',
+                '.webmanifest': 'application/manifest+json' };
 
 export function serve(dir) {
   const root = path.resolve(dir);

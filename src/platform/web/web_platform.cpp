@@ -44,6 +44,8 @@ EM_JS(int, web_local_date, (), {
     const d = new Date();
     return d.getFullYear() * 10000 + (d.getMonth() + 1) * 100 + d.getDate();
 });
+// The scenario prompt begins (1) or ends (0): a touch screen's keyboard.
+EM_JS(void, web_text_input, (int on), { Module.vardanHost.textInput(on !== 0); });
 EM_JS(int, web_test_mode, (), { return Module.vardanHost.testMode() ? 1 : 0; });
 // Test mode: the screen is drawn; the test looks at it before key n is taken.
 EM_ASYNC_JS(void, web_before_key, (int n), { await Module.vardanHost.beforeKey(n); });
@@ -166,6 +168,8 @@ public:
             lastYield_ = web_now();
         }
     }
+
+    void textInput(bool on) override { web_text_input(on ? 1 : 0); }
 
     // --- Sound ---------------------------------------------------------------
     void tone(double frequency, double seconds) override {

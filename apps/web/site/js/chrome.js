@@ -1,32 +1,24 @@
-// The page around a program: the canvas scaled with crisp pixels to the
-// largest whole multiple that fits (4:3 kept), full screen (button, Alt+Enter),
-// PNG screenshots (button, F12), the mute button, the loading indicator and
-// the message for a browser without WebAssembly. Then it loads the program.
+// The page around a program: the picture (picture.js), the keys on the
+// screen (pad.js), full screen (button, Alt+Enter), PNG screenshots (button,
+// F12), the mute button, the loading indicator, "Play again" when the
+// program has ended, and the message for a browser without WebAssembly.
+// Then it loads the program.
 //
-//   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true});
+//   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true, clicks: true});
 //
 // `folder`: the program works in the game folder (files.js), kept in the
-// browser's IndexedDB.
+// browser's IndexedDB. `clicks`: a click on the picture is the program's.
+// `tapKey`: the key a tap on the picture presses (the demos).
 (function (global) {
   'use strict';
 
   const $ = (id) => document.getElementById(id);
 
-  // Where a mode of w x h is shown in an area of aw x ah device pixels: as a
-  // 4:3 picture (320 x 200 stretched as a CRT did), at a whole multiple of
-  // its 4:3 size when one fits, else as large as fits.
-  function pictureSize(aw, ah, w, h) {
-    const bw = w, bh = Math.floor((w * 3 + 2) / 4);
-    const k = Math.min(Math.floor(aw / bw), Math.floor(ah / bh));
-    if (k >= 1) return [bw * k, bh * k];
-    if (aw * 3 <= ah * 4) return [aw, Math.max(1, Math.floor(aw * 3 / 4))];
-    return [Math.max(1, Math.floor(ah * 4 / 3)), ah];
-  }
-
   function start(options) {
     const canvas = $('screen');
     const stage = $('stage');
     const status = $('status');
+    const again = $('again');
     const say = (text) => { status.textContent = text; status.hidden = !text; };
 
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
@@ -35,21 +27,12 @@
       return;
     }
 
-    function fit() {
-      if (!canvas.width) return;
-      const dpr = global.devicePixelRatio || 1;
-      const aw = Math.floor(stage.clientWidth * dpr), ah = Math.floor(stage.clientHeight * dpr);
-      const [w, h] = pictureSize(aw, ah, canvas.width, canvas.height);
-      canvas.style.width = w / dpr + 'px';
-      canvas.style.height = h / dpr + 'px';
-    }
-    // The stage changes with the window, full screen and the file panel.
-    if (global.ResizeObserver) new ResizeObserver(fit).observe(stage);
-    else global.addEventListener('resize', fit);
+    const play = $('play') || stage;  // the picture and the keys on the screen
+    const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage });
 
     function toggleFullScreen() {
       if (document.fullscreenElement) document.exitFullscreen();
-      else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+      else if (play.requestFullscreen) play.requestFullscreen().catch(() => {});
     }
 
     let shots = 0;
@@ -62,26 +45,37 @@
       }, 'image/png');
     }
 
-    let loaded = false;
-    const host = VardanHost.create({
-      canvas,
-      onMode: fit,
-      onFrame() {
-        if (!loaded) { loaded = true; say(''); }
-      },
-      onEnded(code) {
-        say(code === 0 ? 'The program has ended. Reload the page to start again.'
-                       : 'The program ended with an error. Reload the page to start again.');
-        if (options.onEnded) options.onEnded(code);
-      },
-    });
+    // The keys on the screen: shown at once on a touch screen, on the bar's
+    // button anywhere.
+    let host = null;
+    let pad = null;
+    const coarse = !!(global.matchMedia && global.matchMedia('(pointer: coarse)').matches);
+    if ($('pad-left')) {
+      pad = VardanPad.create({
+        left: $('pad-left'), right: $('pad-right'),
+        onKey: (event, pressed) => {
+          if (!host) return;
+          if (pressed) host.keyDown(event);
+          else host.keyUp(event);
+        },
+      });
+      const showPad = (on) => {
+        document.body.classList.toggle('pad', on);
+        const b = $('pad-toggle');
+        if (b) b.setAttribute('aria-pressed', String(on));
+      };
+      showPad(coarse || VardanHost.params.get('pad') === '1');
+      const b = $('pad-toggle');
+      if (b) b.addEventListener('click', () => { showPad(!document.body.classList.contains('pad')); b.blur(); });
+    }
 
     const typing = (event) => {
       const t = event.target;
+      if (t && t.dataset && t.dataset.gameKeys) return false;  // the pad's text field: the game's
       return t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.tagName === 'SELECT');
     };
     global.addEventListener('keydown', (event) => {
-      if (typing(event)) return;
+      if (typing(event) || !host) return;
       if (event.code === 'Enter' && event.altKey) {
         if (!event.repeat) toggleFullScreen();
         event.preventDefault();
@@ -99,50 +93,112 @@
         event.preventDefault();
     });
     global.addEventListener('keyup', (event) => {
-      if (typing(event) || event.code === 'F12') return;
+      if (typing(event) || event.code === 'F12' || !host) return;
       host.keyUp(event);
     });
+    // A tap on a demo's picture is its key, held as long as the finger is.
+    const tapKey = options.tapKey ? VardanPad.keyEvent(options.tapKey, options.tapKey) : null;
     canvas.addEventListener('pointerdown', (event) => {
+      if (!host) return;
       host.speaker.unlock();
       if (options.clicks && event.button === 0) host.click(event);
+      if (tapKey && event.button === 0) {
+        event.preventDefault();
+        tappedAt = performance.now();
+        host.keyDown(tapKey);
+      }
     });
+    // A quick tap is still held for a few frames: zumfa looks at the held
+    // keys once a frame.
+    let tappedAt = 0;
+    const tapUp = () => {
+      if (!tapKey || !host) return;
+      const h = host;
+      setTimeout(() => h.keyUp(tapKey), Math.max(0, tappedAt + 120 - performance.now()));
+    };
+    canvas.addEventListener('pointerup', tapUp);
+    canvas.addEventListener('pointercancel', tapUp);
 
     const button = (id, action) => {
       const b = $(id);
       if (!b) return;
-      b.addEventListener('click', () => { host.speaker.unlock(); action(b); b.blur(); });
+      b.addEventListener('click', () => { if (host) host.speaker.unlock(); action(b); b.blur(); });
     };
     button('fullscreen', toggleFullScreen);
     button('shot', screenshot);
+    let muted = false;
     button('mute', (b) => {
-      host.speaker.muted = !host.speaker.muted;
-      b.textContent = host.speaker.muted ? 'Sound off' : 'Sound on';
-      b.setAttribute('aria-pressed', String(host.speaker.muted));
+      muted = !muted;
+      host.speaker.muted = muted;
+      b.textContent = muted ? 'Sound off' : 'Sound on';
+      b.setAttribute('aria-pressed', String(muted));
     });
 
-    say('Loading ' + options.title + ' ...');
-    const test = global.vardanTest;
-    const module = {
-      vardanHost: host,
-      preRun: [],
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
-      onAbort: (what) => say('The program stopped: ' + what + '. Reload the page to start again.'),
-    };
-    if (test) {
-      // A test types its keys before the program starts, as a key file is
-      // there before vardan-replay starts.
-      module.preRun.push(() => {
-        module.addRunDependency('test-start');
-        test.start = () => module.removeRunDependency('test-start');
+    // One run of the program. When it ends, the page offers the next one: a
+    // new module in the same game folder.
+    function run() {
+      again.hidden = true;
+      delete document.documentElement.dataset.ended;
+      let loaded = false;
+      const ended = (text) => {
+        if (pad) pad.textInput(false);
+        say(text);
+        again.hidden = false;
+      };
+      host = VardanHost.create({
+        canvas,
+        onMode: () => picture.fit(),
+        onFrame() {
+          picture.changed();
+          if (!loaded) { loaded = true; say(''); }
+        },
+        // The device keyboard, where there are keys on the screen or a
+        // finger: a desktop's keyboard needs no field to type into.
+        onTextInput: (on) => {
+          if (pad && (!on || coarse || document.body.classList.contains('pad'))) pad.textInput(on);
+        },
+        onEnded(code) {
+          ended(code === 0 ? 'The program has ended.' : 'The program ended with an error.');
+          if (options.onEnded) options.onEnded(code);
+        },
       });
+      host.speaker.muted = muted;
+
+      say('Loading ' + options.title + ' ...');
+      const test = global.vardanTest;
+      const module = {
+        vardanHost: host,
+        preRun: [],
+        print: (text) => console.log(text),
+        printErr: (text) => console.warn(text),
+        onAbort: (what) => ended('The program stopped: ' + what + '.'),
+      };
+      if (test) {
+        // A test types its keys before the program starts, as a key file is
+        // there before vardan-replay starts.
+        module.preRun.push(() => {
+          module.addRunDependency('test-start');
+          test.start = () => module.removeRunDependency('test-start');
+        });
+      }
+      if (options.folder) VardanFiles.attach(module);
+      global.Module = module;
+      const script = document.createElement('script');
+      script.src = options.program + '.js';
+      script.onerror = () => say('Could not load ' + options.program + '.js.');
+      document.body.appendChild(script);
     }
-    if (options.folder) VardanFiles.attach(module);
-    global.Module = module;
-    const script = document.createElement('script');
-    script.src = options.program + '.js';
-    script.onerror = () => say('Could not load ' + options.program + '.js.');
-    document.body.appendChild(script);
+    again.addEventListener('click', async () => {
+      again.hidden = true;
+      if (options.folder) await VardanFiles.flush();
+      for (const s of document.querySelectorAll('script[src="' + options.program + '.js"]')) s.remove();
+      // The program's script keeps its state in the page's globals; a fresh
+      // copy sets them all anew but one ("var calledRun;" keeps the old
+      // run's true, and the new module would never start).
+      global.calledRun = undefined;
+      run();
+    });
+    run();
   }
 
   function download(blob, name) {
@@ -155,5 +211,5 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
-  global.VardanPage = { start, download, pictureSize };
+  global.VardanPage = { start, download };
 })(window);

@@ -2,7 +2,7 @@
 // queue of key events, the waits, the tones and the URL's settings, as the
 // object the program calls, Module.vardanHost.
 //
-//   const host = VardanHost.create({canvas, onEnded, onFrame});
+//   const host = VardanHost.create({canvas, onMode, onFrame, onTextInput, onEnded});
 //
 // URL settings: ?clock=S and ?date=MM-DD-YYYY fix the clock and the date as
 // vardan-replay --clock/--date do; ?test=1 lets a test look at the screen
@@ -143,6 +143,8 @@
       sampleRate() { return 44100; },
       clockSetting,
       dateSetting,
+      // The program waits for a typed line (true) or no more (false).
+      textInput(on) { if (options.onTextInput) options.onTextInput(on); },
       testMode() { return testMode; },
       beforeKey(n) {
         if (!testMode) return Promise.resolve();

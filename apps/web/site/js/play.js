@@ -1,18 +1,25 @@
 // The browser client of a network game: the host's screen on a canvas, its
 // tones through Web Audio, this page's keys to the host. The host serves
 // this page itself (http://HOST:PORT/play.html#code=...&seat=N&name=...);
-// the page of the browser site joins the host named by host=HOST:PORT. The
-// messages are those of src/net/protocol.h.
+// the page of the browser site joins the host named in its Host field (or
+// by host=HOST:PORT). The picture is shown as on the game page (picture.js),
+// with the keys on the screen (pad.js) on a touch screen. The messages are
+// those of src/net/protocol.h.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   const context = canvas.getContext('2d');
+  const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage: $('stage') });
   for (let s = 1; s <= 9; s++) $('seat').add(new Option('empire ' + s, String(s)));
   const params = new URLSearchParams(location.hash.slice(1) || location.search.slice(1));
   if (params.get('code')) $('code').value = params.get('code');
   if (params.get('seat')) $('seat').value = params.get('seat');
   if (params.get('name')) $('name').value = params.get('name');
+  // The site's page has a field for the host's address; the host's own page
+  // talks to the host that served it.
+  const hostField = $('host');
+  if (hostField && params.get('host')) hostField.value = params.get('host');
 
   let socket = null, width = 640, height = 480;
   let pixels = new Uint8Array(width * height);
@@ -45,6 +52,7 @@
       image.data[4 * i + 3] = 255;
     }
     context.putImageData(image, 0, 0);
+    picture.changed();
   }
 
   async function inflate(bytes) {
@@ -80,6 +88,7 @@
           if (w !== width || h !== height) {
             width = w; height = h; canvas.width = w; canvas.height = h;
             pixels = new Uint8Array(w * h);
+            picture.fit();
           }
           const rowsData = n ? await inflate(packed) : new Uint8Array(0);
           rows.forEach((r, i) => pixels.set(rowsData.subarray(i * w, (i + 1) * w), r * w));
@@ -98,11 +107,15 @@
   }
 
   function join() {
+    const server = hostField ? hostField.value.trim() : location.host;
+    if (!server) {
+      say('type the host\'s address (HOST:PORT) first');
+      hostField.focus();
+      return;
+    }
     if (socket) socket.close();
     say('connecting...');
     epoch = 0;
-    // The host's own page talks to the host; the page of the site names it.
-    const server = params.get('host') || location.host;
     socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + server + '/');
     socket.binaryType = 'arraybuffer';
     socket.onopen = () => { socket.send(hello()); say('connected'); };
@@ -122,14 +135,27 @@
     socket.send(m);
   }
 
-  canvas.addEventListener('keydown', (e) => {
+  // A key as its press: the host takes presses of keys of their own only.
+  function key(e) {
     if (!audio) audio = new AudioContext();
     const k = VardanKeys.press(e);
-    if (!k) return;
-    e.preventDefault();
-    if (k.counts) send([75, 1, k.scan, k.character]);  // 'K'
+    if (k && k.counts) send([75, 1, k.scan, k.character]);  // 'K'
+    return k !== null;
+  }
+  canvas.addEventListener('keydown', (e) => {
+    if (key(e)) e.preventDefault();
   });
-  canvas.addEventListener('mousedown', (e) => {
+  const pad = VardanPad.create({ left: $('pad-left'), right: $('pad-right'), onKey: (e, pressed) => { if (pressed) key(e); } });
+  const showPad = (on) => {
+    document.body.classList.toggle('pad', on);
+    $('pad-toggle').setAttribute('aria-pressed', String(on));
+  };
+  showPad((window.matchMedia && matchMedia('(pointer: coarse)').matches) || params.get('pad') === '1');
+  $('pad-toggle').addEventListener('click', () => showPad(!document.body.classList.contains('pad')));
+  // Typed on a keyboard while the pad's text field has the focus.
+  pad.input.addEventListener('keydown', (e) => { if (key(e)) e.preventDefault(); });
+  canvas.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
     canvas.focus();
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - r.left) * width / r.width), y = Math.floor((e.clientY - r.top) * height / r.height);
