@@ -3,7 +3,9 @@
 #include "net/host.h"
 #include "net/host_impl.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/random.h>
 #include <time.h>
 
@@ -13,6 +15,10 @@
 #include <stdexcept>
 
 namespace net {
+
+Host::Impl::~Impl() {
+    if (reserveFd >= 0) ::close(reserveFd);
+}
 
 std::string newJoinCode() {
     unsigned char bytes[10];
@@ -48,6 +54,11 @@ Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
     if (ec)
         throw std::runtime_error("cannot listen at " + impl_->options.address + ":" +
                                  std::to_string(impl_->options.port) + ": " + ec.message());
+    // Accepting never blocks the network thread (the reserve descriptor is
+    // given up to accept one connection directly); that descriptor is taken
+    // now, while there are descriptors.
+    impl_->acceptor.non_blocking(true, ec);
+    impl_->reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     impl_->port = impl_->acceptor.local_endpoint().port();
     impl_->accept();
     impl_->thread = std::thread([impl = impl_] { impl->io.run(); });
@@ -60,6 +71,7 @@ Host::~Host() {
         impl->stopping = true;
         beast::error_code ignored;
         impl->acceptor.close(ignored);
+        impl->acceptPause.cancel();
         for (auto& s : std::vector(impl->sessions)) impl->close(s, kByeGameOver);
         if (impl->sessions.empty()) return impl->io.stop();
         impl->lastCall.expires_after(std::chrono::seconds(1));

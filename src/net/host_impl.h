@@ -8,6 +8,7 @@
 #pragma once
 
 #include "net/host.h"
+#include "net/host_wire.h"
 
 #include <utility>  // Boost 1.74 Asio uses std::exchange without it under C++20
 
@@ -57,6 +58,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
     asio::steady_timer lastCall{io};  // how long players get to take the bye
+    asio::steady_timer acceptPause{io};  // after an accept failed
+    int reserveFd = -1;                  // given up to turn one away when out of descriptors
 
     // Shared with the game thread.
     mutable std::mutex mutex;
@@ -79,8 +82,9 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
 
     struct Session : std::enable_shared_from_this<Session> {
         std::weak_ptr<Impl> host;
-        websocket::stream<beast::tcp_stream> ws;
+        websocket::stream<Wire> ws;
         beast::flat_buffer buffer;
+        asio::ip::address address;  // the peer's
         std::uint64_t id = 0;
         int seat = 0;
         bool greeted = false;
@@ -94,22 +98,35 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         Palette palette;
         std::string outgoing;
         std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
-        int messagesInWindow = 0;
-        asio::steady_timer helloTimer;
+        int framesInWindow = 0;
+        std::size_t bytesInWindow = 0;
+        bool flooded = false;  // over the limit: being closed
+        asio::steady_timer helloTimer;  // the hello window, then the time to take the bye
 
         Session(std::weak_ptr<Impl> h, tcp::socket socket)
             : host(std::move(h)), ws(std::move(socket)), helloTimer(ws.get_executor()) {}
     };
 
+    ~Impl();
+
     // --- Intake: accepting, the page, the upgrade (host_intake.cpp) ---------
     void accept();
+    void acceptFailed(const beast::error_code& ec);
     void start(tcp::socket socket);
+    // Not greeted, or being closed: what the intake's own limits count.
+    static bool ungreeted(const Session& s) { return !s.greeted || s.closing; }
+    void makeRoom(const asio::ip::address& address);
     void serve(const std::shared_ptr<Session>& s, const http::request<http::empty_body>& request);
 
     // --- A session's messages and its end (host_session.cpp) ---------------
     void read(const std::shared_ptr<Session>& s);
     // False when the connection is closed for what it sent.
     bool handle(const std::shared_ptr<Session>& s, const std::string& bytes);
+    // Every chunk a player sends, as frames and bytes: false past the limit.
+    bool meter(Session& s, int frames, std::size_t bytes);
+    // `open` again: the greeted connections not being closed.
+    void recount();
+    int ungreetedCount() const;
     // A seat is free, or its own player comes back to it.
     bool claim(const std::shared_ptr<Session>& s, int seat, const std::string& name);
     void close(const std::shared_ptr<Session>& s, const std::string& why);

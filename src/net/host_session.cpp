@@ -17,12 +17,7 @@ void Host::Impl::read(const std::shared_ptr<Session>& s) {
 }
 
 bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& bytes) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - s->windowStart >= std::chrono::seconds(1)) {
-        s->windowStart = now;
-        s->messagesInWindow = 0;
-    }
-    if (++s->messagesInWindow > options.maxMessagesPerSecond) {
+    if (s->flooded) {
         close(s, "too many messages");
         return false;
     }
@@ -41,6 +36,10 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
             return false;
         }
         const int seat = m->hello.seat;
+        if (seat == 0 && int(sessions.size()) - ungreetedCount() >= options.maxConnections) {
+            close(s, "the game is full");
+            return false;
+        }
         if (seat > 0 && !claim(s, seat, m->hello.name)) {
             close(s, "seat taken");
             return false;
@@ -48,6 +47,7 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
         s->greeted = true;
         s->helloTimer.cancel();
         s->seat = seat;
+        recount();
         send(s, welcomeMessage(seat));
         if (!latestStatus.empty()) send(s, latestStatus);
         if (latest) {
@@ -68,6 +68,34 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
     return true;
 }
 
+bool Host::Impl::meter(Session& s, int frames, std::size_t bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - s.windowStart >= std::chrono::seconds(1)) {
+        s.windowStart = now;
+        s.framesInWindow = 0;
+        s.bytesInWindow = 0;
+    }
+    s.framesInWindow += frames;
+    s.bytesInWindow += bytes;
+    // A frame of the longest message takes at most 14 bytes besides.
+    const std::size_t maxBytes = std::size_t(options.maxMessagesPerSecond) * (kMaxClientMessage + 14);
+    if (s.framesInWindow <= options.maxMessagesPerSecond && s.bytesInWindow <= maxBytes) return true;
+    if (!s.flooded) {
+        s.flooded = true;
+        // Frames that carry no message never reach handle(): close from here.
+        asio::post(io, [self = shared_from_this(), session = s.weak_from_this()] {
+            if (const auto s = session.lock()) self->close(s, "too many messages");
+        });
+    }
+    return false;
+}
+
+int Host::Impl::ungreetedCount() const {
+    return int(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return ungreeted(*s); }));
+}
+
+void Host::Impl::recount() { open = int(sessions.size()) - ungreetedCount(); }
+
 bool Host::Impl::claim(const std::shared_ptr<Session>& s, int seat, const std::string& name) {
     std::lock_guard lock(mutex);
     SeatInfo& info = seatTable[seat];
@@ -81,11 +109,16 @@ bool Host::Impl::claim(const std::shared_ptr<Session>& s, int seat, const std::s
 void Host::Impl::close(const std::shared_ptr<Session>& s, const std::string& why) {
     if (s->closing) return;
     s->closing = true;
-    s->helloTimer.cancel();
     release(s);
+    recount();
     if (!s->accepted) return drop(s);
     s->queue.clear();
     s->bye = byeMessage(why);
+    // A second to take the bye and answer the close, then the connection goes.
+    s->helloTimer.expires_after(std::chrono::seconds(1));
+    s->helloTimer.async_wait([self = shared_from_this(), s](beast::error_code ec) {
+        if (!ec) self->drop(s);
+    });
     kick(s);
 }
 
@@ -100,8 +133,9 @@ void Host::Impl::drop(const std::shared_ptr<Session>& s) {
     s->closing = true;
     beast::error_code ignored;
     beast::get_lowest_layer(s->ws).socket().close(ignored);
+    s->ws.next_layer().letGo();
     sessions.erase(std::remove(sessions.begin(), sessions.end(), s), sessions.end());
-    open = int(sessions.size());
+    recount();
     // The last player has taken the bye: the host need not wait longer.
     if (stopping && sessions.empty()) lastCall.cancel();
 }
