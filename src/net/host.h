@@ -38,6 +38,9 @@ struct HostOptions {
     // How long a connection has from its first byte to its hello (the page
     // and its scripts are sent within it too).
     std::chrono::milliseconds helloTimeout{5000};
+    // Threads that serve the connections; 0: as many as the machine's cores
+    // call for (one for every four, up to four).
+    int networkThreads = 0;
 };
 
 struct SeatInfo {
@@ -76,7 +79,7 @@ public:
     // Connections that have shown the code and are open now (seated or
     // watching).
     int connections() const;
-    // CPU time the network thread has used so far (for the load benchmark).
+    // CPU time the network threads have used so far (for the load benchmark).
     double networkCpuSeconds() const;
 
 private:

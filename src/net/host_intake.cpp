@@ -18,10 +18,32 @@ extern const char* const kPlayJs;
 extern const char* const kKeysJs;
 
 void Host::Impl::accept() {
-    acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->stopping || ec == asio::error::operation_aborted) return;
+    // Each connection is served by the next shard's thread in turn.
+    Shard& shard = *shards[nextShard];
+    nextShard = (nextShard + 1) % shards.size();
+    acceptor.async_accept(shard.io, [self = shared_from_this(), &shard](beast::error_code ec, tcp::socket socket) {
+        if (self->shards.front()->stopping || ec == asio::error::operation_aborted) return;
         if (ec) return self->acceptFailed(ec);
-        self->start(std::move(socket));
+        beast::error_code gone;
+        const tcp::endpoint peer = socket.remote_endpoint(gone);
+        if (!gone) {
+            // Frames are small and wanted at once: no waiting to fill a packet.
+            socket.set_option(tcp::no_delay(true), gone);
+            auto s = std::make_shared<Session>(shard, std::move(socket));
+            s->id = self->nextSessionId++;
+            s->address = peer.address();
+            std::shared_ptr<Session> out;
+            {
+                std::lock_guard lock(self->doorMutex);
+                out = self->makeRoom(s->address);
+                self->waiting.push_back({s->address, s->id, s});
+            }
+            // (One that has shown the code since is not closed.)
+            if (out) asio::post(out->shard->io, [self, out] {
+                if (!out->greeted) self->drop(out);
+            });
+            asio::post(shard.io, [self, s] { self->start(s); });
+        }
         self->accept();
     });
 }
@@ -41,45 +63,44 @@ void Host::Impl::acceptFailed(const beast::error_code& ec) {
     }
     acceptPause.expires_after(std::chrono::milliseconds(50));
     acceptPause.async_wait([self = shared_from_this()](beast::error_code ec) {
-        if (!ec && !self->stopping) self->accept();
+        if (!ec && !self->shards.front()->stopping) self->accept();
     });
 }
 
-void Host::Impl::makeRoom(const asio::ip::address& address) {
+std::shared_ptr<Host::Impl::Session> Host::Impl::makeRoom(const asio::ip::address& address) {
     struct Tally {
         int count = 0;
-        std::shared_ptr<Session> oldest;  // sessions are in the order they came
+        const Waiting* oldest = nullptr;
     };
     std::map<asio::ip::address, Tally> byAddress;
-    int total = 0;
-    for (const auto& s : sessions) {
-        if (!ungreeted(*s)) continue;
-        Tally& t = byAddress[s->address];
-        if (t.count++ == 0) t.oldest = s;
-        ++total;
+    for (const Waiting& w : waiting) {
+        Tally& t = byAddress[w.address];
+        if (t.count++ == 0) t.oldest = &w;
     }
+    const Waiting* out = nullptr;
     const auto own = byAddress.find(address);
-    if (own != byAddress.end() && own->second.count >= options.maxUngreetedPerAddress) return drop(own->second.oldest);
-    if (total < options.maxUngreeted) return;
-    const Tally* busiest = nullptr;
-    for (const auto& [a, t] : byAddress)
-        if (!busiest || t.count > busiest->count || (t.count == busiest->count && t.oldest->id < busiest->oldest->id))
-            busiest = &t;
-    drop(busiest->oldest);
+    if (own != byAddress.end() && own->second.count >= options.maxUngreetedPerAddress) {
+        out = own->second.oldest;
+    } else if (int(waiting.size()) >= options.maxUngreeted) {
+        const Tally* busiest = nullptr;
+        for (const auto& [a, t] : byAddress)
+            if (!busiest || t.count > busiest->count || (t.count == busiest->count && t.oldest->id < busiest->oldest->id))
+                busiest = &t;
+        out = busiest->oldest;
+    }
+    if (!out) return nullptr;
+    auto session = out->session;
+    waiting.erase(waiting.begin() + (out - waiting.data()));
+    return session;
 }
 
-void Host::Impl::start(tcp::socket socket) {
-    beast::error_code ec;
-    const tcp::endpoint peer = socket.remote_endpoint(ec);
-    if (ec) return;  // gone already
-    makeRoom(peer.address());
-    auto s = std::make_shared<Session>(weak_from_this(), std::move(socket));
-    s->id = nextSessionId++;
-    s->address = peer.address();
+void Host::Impl::start(const std::shared_ptr<Session>& s) {
+    Shard& shard = *s->shard;
+    shard.sessions.push_back(s);
+    if (shard.stopping || s->closing) return drop(s);
     s->ws.binary(true);
     s->ws.read_message_max(kMaxClientMessage);
     s->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    sessions.push_back(s);
     s->helloTimer.expires_after(options.helloTimeout);
     s->helloTimer.async_wait([self = shared_from_this(), s](beast::error_code ec) {
         if (!ec && !s->greeted) self->close(s, "no hello");

@@ -36,7 +36,7 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
             return false;
         }
         const int seat = m->hello.seat;
-        if (seat == 0 && int(sessions.size()) - ungreetedCount() >= options.maxConnections) {
+        if (seat == 0 && !countIn(*s, true)) {
             close(s, "the game is full");
             return false;
         }
@@ -44,14 +44,16 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
             close(s, "seat taken");
             return false;
         }
+        if (seat > 0) countIn(*s, false);
+        leaveDoor(*s);
         s->greeted = true;
         s->helloTimer.cancel();
         s->seat = seat;
-        recount();
-        send(s, welcomeMessage(seat));
-        if (!latestStatus.empty()) send(s, latestStatus);
-        if (latest) {
+        send(s, std::make_shared<const std::string>(welcomeMessage(seat)));
+        if (s->shard->latestStatus) send(s, s->shard->latestStatus);
+        if (const auto& latest = s->shard->latest) {
             s->dirty.assign(std::size_t(latest->height), true);
+            s->anyDirty = true;
             kick(s);
         }
         return true;
@@ -83,18 +85,33 @@ bool Host::Impl::meter(Session& s, int frames, std::size_t bytes) {
     if (!s.flooded) {
         s.flooded = true;
         // Frames that carry no message never reach handle(): close from here.
-        asio::post(io, [self = shared_from_this(), session = s.weak_from_this()] {
+        asio::post(s.shard->io, [self = shared_from_this(), session = s.weak_from_this()] {
             if (const auto s = session.lock()) self->close(s, "too many messages");
         });
     }
     return false;
 }
 
-int Host::Impl::ungreetedCount() const {
-    return int(std::count_if(sessions.begin(), sessions.end(), [](const auto& s) { return ungreeted(*s); }));
+bool Host::Impl::countIn(Session& s, bool limited) {
+    int n = open.load();
+    do {
+        if (limited && n >= options.maxConnections) return false;
+    } while (!open.compare_exchange_weak(n, n + 1));
+    s.counted = true;
+    return true;
 }
 
-void Host::Impl::recount() { open = int(sessions.size()) - ungreetedCount(); }
+void Host::Impl::countOut(Session& s) {
+    if (!s.counted) return;
+    s.counted = false;
+    --open;
+}
+
+void Host::Impl::leaveDoor(Session& s) {
+    std::lock_guard lock(doorMutex);
+    const auto at = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.id == s.id; });
+    if (at != waiting.end()) waiting.erase(at);
+}
 
 bool Host::Impl::claim(const std::shared_ptr<Session>& s, int seat, const std::string& name) {
     std::lock_guard lock(mutex);
@@ -110,7 +127,7 @@ void Host::Impl::close(const std::shared_ptr<Session>& s, const std::string& why
     if (s->closing) return;
     s->closing = true;
     release(s);
-    recount();
+    countOut(*s);
     if (!s->accepted) return drop(s);
     s->queue.clear();
     s->bye = byeMessage(why);
@@ -132,12 +149,14 @@ void Host::Impl::drop(const std::shared_ptr<Session>& s) {
     s->helloTimer.cancel();
     s->closing = true;
     beast::error_code ignored;
-    beast::get_lowest_layer(s->ws).socket().close(ignored);
+    beast::get_lowest_layer(s->ws).close(ignored);
     s->ws.next_layer().letGo();
-    sessions.erase(std::remove(sessions.begin(), sessions.end(), s), sessions.end());
-    recount();
+    countOut(*s);
+    leaveDoor(*s);
+    Shard& shard = *s->shard;
+    shard.sessions.erase(std::remove(shard.sessions.begin(), shard.sessions.end(), s), shard.sessions.end());
     // The last player has taken the bye: the host need not wait longer.
-    if (stopping && sessions.empty()) lastCall.cancel();
+    if (shard.stopping && shard.sessions.empty()) shard.lastCall.cancel();
 }
 
 }  // namespace net

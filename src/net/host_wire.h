@@ -38,8 +38,8 @@ private:
 
 class Wire {
 public:
-    using executor_type = boost::beast::tcp_stream::executor_type;
-    using next_layer_type = boost::beast::tcp_stream;
+    using next_layer_type = boost::asio::ip::tcp::socket;
+    using executor_type = next_layer_type::executor_type;
     // Given what a chunk of bytes held (frames, bytes): false to hold the
     // reads from then on.
     using Meter = std::function<bool(int frames, std::size_t bytes)>;
@@ -119,12 +119,12 @@ private:
 
 // How the WebSocket stream closes the connection under it (found by name).
 inline void teardown(boost::beast::role_type role, Wire& wire, boost::beast::error_code& ec) {
-    boost::beast::websocket::teardown(role, wire.next_layer().socket(), ec);
+    boost::beast::websocket::teardown(role, wire.next_layer(), ec);
 }
 
 template <class Handler>
 void async_teardown(boost::beast::role_type role, Wire& wire, Handler&& handler) {
-    boost::beast::websocket::async_teardown(role, wire.next_layer().socket(), std::forward<Handler>(handler));
+    boost::beast::websocket::async_teardown(role, wire.next_layer(), std::forward<Handler>(handler));
 }
 
 }  // namespace net
