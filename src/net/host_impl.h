@@ -66,6 +66,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         // This shard's thread only.
         std::vector<std::shared_ptr<Session>> sessions;
         std::shared_ptr<Snapshot> latest;
+        // The messages of `latest` this shard has sent, so that its players
+        // ask the snapshot (under its lock) only for what is new.
+        Bytes latestPalette;
+        std::vector<std::pair<std::vector<bool>, Bytes>> latestRows;
         Bytes latestStatus;
         bool stopping = false;
         asio::steady_timer lastCall{io};  // how long players get to take the bye
@@ -174,6 +178,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     void send(const std::shared_ptr<Session>& s, Bytes message);
     void kick(const std::shared_ptr<Session>& s);
     void newSnapshot(Shard& shard, std::shared_ptr<Snapshot> snap);
+    static Bytes paletteOf(Shard& shard);
+    static Bytes rowsOf(Shard& shard, const std::vector<bool>& rows);
     // Runs `f(shard)` on every shard's thread.
     template <class F>
     void everyShard(F f) {
