@@ -3,8 +3,9 @@
 // (host_session.cpp), the fan-out of frames and messages (host_fanout.cpp)
 // and the public Host (host.cpp). Only these files include it.
 //
-// Everything below the "Network thread only" line runs on the network
-// thread; what the game thread also reaches is under `mutex` or atomic.
+// The connections are shared out among a few network threads (shards);
+// each connection lives on one of them. What more than one thread reaches
+// is under a lock (`doorMutex`, `mutex`, a snapshot's own) or atomic.
 #pragma once
 
 #include "net/host.h"
