@@ -42,5 +42,6 @@ bool playNextComputerTurn(Game& game) {
     playComputerTurn(game);
     resolveTurn(game);
     endTurn(game);
+    ++game.played.computer;
     return true;
 }

@@ -149,6 +149,7 @@ CycleStep startTurn(Game& game) {
     // Also a hand-over at one of the resolution's waits.
     if (human && (con.takeHandOver() || handedOver)) s.emp(current).controller = "default.ai";
     endTurn(game);
+    ++(human ? game.played.human : game.played.computer);
     return CycleStep::NextTurn;
 }
 

@@ -259,6 +259,7 @@ CycleStep playOneComputerTurn(Game& game, int recountedFor) {
     playComputerTurn(game, recountedFor);
     resolveTurn(game);
     endTurn(game);
+    ++game.played.computer;
     return CycleStep::NextTurn;
 }
 
