@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -39,8 +40,15 @@ std::uint64_t digest(const std::uint8_t* p, std::size_t n) {
     return h;
 }
 
-// `prepare` runs in the play folder before the game starts.
-Playback play(const std::vector<std::string>& keys, bool wholeRedraws, const std::function<void()>& prepare = {}) {
+// `prepare` runs in the play folder before the game starts, `beforeKey(n)`
+// before key n is taken.
+struct Hooks {
+    std::function<void()> prepare;
+    std::function<void(std::size_t)> beforeKey;
+};
+
+Playback play(const std::vector<std::string>& keys, bool wholeRedraws, const Hooks& hooks = {}) {
+    const auto& prepare = hooks.prepare;
     testsupport::PlayFolder folder;
     if (prepare) prepare();
     Playback out;
@@ -48,7 +56,8 @@ Playback play(const std::vector<std::string>& keys, bool wholeRedraws, const std
     machine.pushKeys(keys);
     machine.setClock(43200);
     machine.setDate({2020, 5, 1});
-    machine.onBeforeKey([&](std::size_t) {
+    machine.onBeforeKey([&](std::size_t n) {
+        if (hooks.beforeKey) hooks.beforeKey(n);
         out.screens.push_back(digest(machine.frame(), std::size_t(Console::kWidth) * Console::kHeight));
     });
     Console console(machine);
@@ -69,10 +78,9 @@ Playback play(const std::vector<std::string>& keys, bool wholeRedraws, const std
     return out;
 }
 
-void expectSameScreens(const std::vector<std::string>& keys, const std::string& what,
-                       const std::function<void()>& prepare = {}) {
-    const Playback changes = play(keys, false, prepare);
-    const Playback whole = play(keys, true, prepare);
+void expectSameScreens(const std::vector<std::string>& keys, const std::string& what, const Hooks& hooks = {}) {
+    const Playback changes = play(keys, false, hooks);
+    const Playback whole = play(keys, true, hooks);
     ASSERT_EQ(changes.screens.size(), whole.screens.size()) << what;
     for (std::size_t k = 0; k < whole.screens.size(); ++k)
         ASSERT_EQ(changes.screens[k], whole.screens[k]) << what << ": the screen before key " << k + 1;
@@ -127,8 +135,19 @@ TEST(WholeRedraws, PicturesNobodySawLeaveWhatTheyWouldHave) {
     };
     std::vector<std::string> keys = opening("odd.scn");
     keys.insert(keys.end(), {"1", "0"});
+    std::vector<std::string> ending = keys;
     for (int round = 0; round < 400; ++round) keys.push_back(round % 53 == 9 ? "s" : round % 17 == 3 ? "n" : "N");
-    expectSameScreens(keys, "odd.scn", oddNine);
+    expectSameScreens(keys, "odd.scn", {oddNine, {}});
+
+    // A profile gone while the game ran on: the error stands over the
+    // picture before that empire's turn, which nobody would have seen.
+    for (int round = 0; round < 6; ++round) ending.push_back("N");
+    ending.insert(ending.end(), {"x", "x"});
+    const std::size_t lastRound = ending.size() - 2;
+    auto removeProfile = [lastRound](std::size_t n) {
+        if (n == lastRound) std::filesystem::remove("peaceful.ai");
+    };
+    expectSameScreens(ending, "odd.scn without peaceful.ai", {oddNine, removeProfile});
 }
 
 // Human games of random keys: every command and screen of the map, with
