@@ -89,7 +89,8 @@ void startNewGame(Game& game) {
 CycleStep startTurn(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
-    recountAggregates(s);
+    // Mostly what the last resolution counted, written back.
+    recallAggregates(s);
     // Nothing below changes what the recount reads before the computer
     // player's turn, but the current empire.
     const int recountedFor = s.currentEmpire;

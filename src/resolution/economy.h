@@ -14,6 +14,13 @@ void recountAggregates(GameState& state);
 // empire is another, or a cell's owner is beyond the empires (its counts
 // are added to, not set).
 bool recountStillHolds(const GameState& state, int recountedFor);
+// recountAggregates, remembering what it read and wrote ...
+void rememberAggregates(GameState& state);
+// ... and recountAggregates again, unless nothing it reads has changed since
+// rememberAggregates last ran: then what that wrote is written back (the
+// same to the last bit; the figures it writes may have been changed since,
+// as the food step changes the food capacity).
+void recallAggregates(GameState& state);
 void assignProfessions(GameState& state);
 void computeMorale(GameState& state);
 // The same for the cells of empire e (1..N) and its average only; every other
