@@ -8,6 +8,7 @@
 
 #include "console/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -460,6 +461,53 @@ void computeEmpireMorale(GameState& s, int e) {
     CellList cells;
     const std::size_t count = listOwnCells(s, e, cells);
     s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
+}
+
+MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner) {
+    // The terms of addCellMorale, the tax's one left out; each the very
+    // operations of the cell formula, so that the result is the same.
+    const Empire& e = s.emp(owner);
+    const double population = e.population;
+    const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
+    work_ = 1 - quotient(double(e.unemployed), population + double(0.001f));
+    trustFactor_ = double(e.trust) / 2 + 0.5;
+    inDebt_ = e.gold < 0;
+    if (inDebt_) debt_ = quotient(double(e.gold), population * 10 + double(0.01f));
+    landCount_ = e.landCount;
+    std::array<double, 10> churchDivisor;
+    unsigned known = 0;
+    float lowest = 0;
+    const auto id = static_cast<std::int16_t>(owner);
+    for (int r = 1; r <= kMapSize; ++r)
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+            if (t->owner != id) continue;
+            const auto terrain = static_cast<std::size_t>(t->terrain);
+            if ((known >> terrain & 1u) == 0) {
+                const std::int32_t localPopulation =
+                    floorToInt32(population * double(s.terrain[terrain].food) / foodShareDivisor);
+                churchDivisor[terrain] = double(localPopulation) + double(0.001f);
+                known |= 1u << terrain;
+            }
+            float churchFactor = toSingle(double(t->churches) * 20 / churchDivisor[terrain]);
+            if (churchFactor > 1) churchFactor = 1;
+            lowest = std::min(lowest, churchFactor);
+            cells_[count_++] = {1 + double(churchFactor), t->originalOwner != owner};
+        }
+    falls_ = work_ >= 0 && trustFactor_ >= 0 && 1 + double(lowest) >= 0;
+}
+
+float MoraleAtTaxRates::at(float taxRate) const {
+    const double taxAndWork = (1 - double(taxRate) * 2) * work_;
+    float sum = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        float m = toSingle(taxAndWork * cells_[i].churchTerm * trustFactor_);
+        if (inDebt_) m = toSingle(double(m) + debt_);
+        if (m > 1) m = 1;
+        if (cells_[i].occupied) m = toSingle(double(m) - double(0.1f));
+        if (m < 0) m = 0;
+        sum = toSingle(double(sum) + double(m));
+    }
+    return landCount_ == 0 ? 1.0f : toSingle(double(sum) / landCount_);
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {

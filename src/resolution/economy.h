@@ -5,6 +5,9 @@
 
 #include "state/state.h"
 
+#include <array>
+#include <cstddef>
+
 void recountAggregates(GameState& state);
 // Whether recountAggregates, run again now, would change nothing, when it
 // last ran with empire `recountedFor` current and nothing it reads has
@@ -30,5 +33,28 @@ void computeEmpireMorale(GameState& state, int e);
 // as its tax rate rises with nothing else changed (true for any sensible
 // empire; a file's negative churches, trust or population can break it).
 bool computeEmpireMoraleFallsWithTax(GameState& state, int e);
+// Empire e's morale at any tax rate, all else as it stands, for the tax
+// search, which tries several: its cells and what of their morale the tax
+// does not touch are worked out once, then each rate is one pass over them.
+// at(rate) is the Empire.morale computeEmpireMorale would leave with that
+// rate, to the last bit; nothing is written.
+class MoraleAtTaxRates {
+public:
+    MoraleAtTaxRates(const GameState& state, int e);
+    float at(float taxRate) const;
+    // As computeEmpireMoraleFallsWithTax says.
+    bool fallsWithTax() const { return falls_; }
+
+private:
+    struct Cell {
+        double churchTerm;  // 1 + the church factor
+        bool occupied;
+    };
+    std::array<Cell, std::size_t(kMapSize) * kMapSize> cells_{};
+    std::size_t count_ = 0;
+    double work_ = 0, trustFactor_ = 0, debt_ = 0;
+    bool inDebt_ = false, falls_ = false;
+    int landCount_ = 0;
+};
 // Fills state.treasuryFlow for empire e (1..N) and returns it.
 const TreasuryFlow& computeTreasuryFlow(GameState& state, int e);
