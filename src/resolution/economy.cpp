@@ -395,39 +395,59 @@ void computeMorale(GameState& s) {
         if (food != memory.food[t]) changed = ~0u;
         memory.food[t] = food;
     }
-    // The cells of each owner in map order, then owner by owner: each sum
-    // takes its cells in the same order as in one pass over the map.
-    std::array<CellList, kMaxEmpires + 1> cells;
-    std::array<Territory**, kMaxEmpires + 1> end;  // where each list goes on
-    for (std::size_t o = 0; o <= kMaxEmpires; ++o) end[o] = cells[o].data();
+    // First what changed, cell by cell.
     for (int r = 1; r <= kMapSize; ++r) {
         std::uint64_t* remembered = &memory.cells[std::size_t(r) * (kMapSize + 1) + 1];
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++remembered) {
-            const auto owner = static_cast<std::size_t>(t->owner);  // 0..9: the reader refuses others
-            *end[owner]++ = t;
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++remembered) {
             const std::uint64_t inputs = moraleInputs(*t);
             if (inputs != *remembered) {
                 // The cell left one owner's cells, joined another's, or changed.
-                changed |= 1u << std::uint16_t(*remembered) | 1u << owner;
+                changed |= 1u << std::uint16_t(*remembered) | 1u << std::uint16_t(inputs);
                 *remembered = inputs;
             }
         }
     }
     memory.known = true;
+    // The empires to work out: whose cells or figures are not as remembered.
+    // Only an empire of the game starts from 0; any other is worked out.
+    std::uint32_t workOut = 0;
+    for (std::size_t o = 1; o <= kMaxEmpires; ++o)
+        if (int(o) > n || (changed >> o & 1u) != 0 || !(memory.empire[o] == moraleFigures(s.emp(int(o)), memory.empire[o].sum)))
+            workOut |= 1u << o;
+    // Their cells in map order, then owner by owner: each sum takes its
+    // cells in the same order as in one pass over the map.
+    std::array<CellList, kMaxEmpires + 1> cells;
+    std::array<std::size_t, kMaxEmpires + 1> counts{};
+    if (workOut != 0) {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+                const auto owner = static_cast<std::size_t>(t->owner);  // 0..9: the reader refuses others
+                if ((workOut >> owner & 1u) != 0) cells[owner][counts[owner]++] = t;
+            }
+    }
+    Territory* const first = &s.map[0][0];
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
-        const auto count = static_cast<std::size_t>(end[o] - cells[o].data());
-        if (count == 0) continue;
         Empire& e = s.emp(int(o));
         MoraleMemory::Figures& figures = memory.empire[o];
         float* const given = memory.morale[o].data();
-        // Only an empire of the game starts from 0; any other is worked out.
-        if (int(o) <= n && (changed >> o & 1u) == 0 && figures == moraleFigures(e, figures.sum)) {
-            for (std::size_t i = 0; i < count; ++i) cells[o][i]->morale = given[i];
+        std::uint8_t* const place = memory.place[o].data();
+        if ((workOut >> o & 1u) == 0) {
+            // The same cells as at the last count, with the same figures:
+            // the morale they were given then.
+            const std::size_t count = memory.count[o];
+            if (count == 0) continue;
+            for (std::size_t i = 0; i < count; ++i) first[place[i]].morale = given[i];
             e.morale = figures.sum;
             continue;
         }
+        const std::size_t count = counts[o];
+        memory.count[o] = static_cast<std::uint16_t>(count);
+        if (count == 0) continue;
         e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
-        for (std::size_t i = 0; i < count; ++i) given[i] = cells[o][i]->morale;
+        for (std::size_t i = 0; i < count; ++i) {
+            given[i] = cells[o][i]->morale;
+            place[i] = static_cast<std::uint8_t>(cells[o][i] - first);
+        }
         figures = moraleFigures(e, e.morale);
         figures.known = int(o) <= n;
     }

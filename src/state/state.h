@@ -118,8 +118,11 @@ struct MoraleMemory {
         bool operator==(const Figures&) const = default;
     };
     std::array<Figures, kMaxEmpires + 1> empire{};
-    // The morale each empire's cells were given, in map order.
+    // The morale each empire's cells were given, in map order, and where
+    // those cells are (row * 16 + column).
     std::array<std::array<float, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> morale{};
+    std::array<std::array<std::uint8_t, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> place{};
+    std::array<std::uint16_t, kMaxEmpires + 1> count{};
 };
 
 // What the last remembered recount (rememberAggregates) read and wrote: a
