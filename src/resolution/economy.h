@@ -50,7 +50,7 @@ private:
         double churchTerm;  // 1 + the church factor
         bool occupied;
     };
-    std::array<Cell, std::size_t(kMapSize) * kMapSize> cells_{};
+    std::array<Cell, std::size_t(kMapSize) * kMapSize> cells_;  // the first count_ (no need to clear the rest)
     std::size_t count_ = 0;
     double work_ = 0, trustFactor_ = 0, debt_ = 0;
     bool inDebt_ = false, falls_ = false;
