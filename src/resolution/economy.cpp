@@ -82,6 +82,8 @@ void addFoodCellByCell(GameState& s) {
     }
 }
 
+void finishRecount(GameState& s, std::int32_t seaCells, double totalShips);
+
 }  // namespace
 
 void recountAggregates(GameState& s) {
@@ -110,6 +112,27 @@ void recountAggregates(GameState& s) {
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
+    // Land, food and borders come from the owners and terrains alone: the
+    // same map of them as at the last count (no cell conquered, most
+    // recounts of a turn) gives the same again.
+    OwnerCountMemory& owners = s.ownerCountMemory;
+    std::array<std::uint32_t, 10> foodBits;
+    for (std::size_t k = 0; k < foodBits.size(); ++k) foodBits[k] = std::bit_cast<std::uint32_t>(s.terrain[k].food);
+    constexpr std::uint64_t kOwnerAndTerrain = 0x0000'FFFF'0000'FFFFull;  // of the cell's first four layers
+    static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, terrain) == 4);
+    auto ownerAndTerrain = [](const Territory& t) {
+        std::uint64_t first;
+        std::memcpy(&first, &t, sizeof first);
+        return first & kOwnerAndTerrain;
+    };
+    bool sameOwners = owners.known && owners.empireCount == n && owners.food == foodBits;
+    for (int r = 1; sameOwners && r <= kMapSize; ++r) {
+        const std::uint64_t* kept = &owners.cells[std::size_t(r - 1) * kMapSize];
+        std::uint64_t differ = 0;
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++kept)
+            differ |= ownerAndTerrain(*t) ^ *kept;
+        sameOwners = differ == 0;
+    }
     // The four buildings of a cell lie side by side, 16 bits each: taken in
     // one load, they are summed two at a time in 32-bit halves of a 64-bit
     // word (forts and universities, churches and mills), which 225 counts
@@ -123,21 +146,28 @@ void recountAggregates(GameState& s) {
     std::array<std::uint64_t, kMaxEmpires + 1> fortsAndUniversities{}, churchesAndMills{};
     std::uint64_t signBits = 0;  // the buildings of all cells or'ed: bit 15 of each for a negative count
     std::int32_t incoming = 0;
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            const Territory& t = s.cell(r, c);
-            const auto o = static_cast<std::size_t>(t.owner);
-            ++sums.land[o];
-            std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
-            std::memcpy(&buildings, &t.forts, sizeof buildings);
-            signBits |= buildings;
-            fortsAndUniversities[o] += buildings & kEven;
-            churchesAndMills[o] += buildings >> 16 & kEven;
-            sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
-            sums.soldiers[o] += t.army;
-            incoming += t.incomingTroops;
+    auto sumCells = [&]<bool withLand>() {
+        std::uint64_t* kept = owners.cells.data();
+        for (int r = 1; r <= kMapSize; ++r) {
+            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+                const auto o = static_cast<std::size_t>(t->owner);
+                std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
+                std::memcpy(&buildings, &t->forts, sizeof buildings);
+                signBits |= buildings;
+                fortsAndUniversities[o] += buildings & kEven;
+                churchesAndMills[o] += buildings >> 16 & kEven;
+                sums.soldiers[o] += t->army;
+                incoming += t->incomingTroops;
+                if constexpr (withLand) {
+                    ++sums.land[o];
+                    sums.food[o] += wholeFood[static_cast<std::size_t>(t->terrain)];
+                    *kept++ = ownerAndTerrain(*t);
+                }
+            }
         }
-    }
+    };
+    if (sameOwners) sumCells.template operator()<false>();
+    else sumCells.template operator()<true>();
     const bool buildingsAtOnce = (signBits & 0x8000'8000'8000'8000ull) == 0;
     if (buildingsAtOnce)
         for (std::size_t o = 0; o <= std::size_t(kMaxEmpires); ++o) {
@@ -148,7 +178,18 @@ void recountAggregates(GameState& s) {
         }
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
         Empire& e = s.emp(int(i));
-        if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+        if (sameOwners) {
+            // (Only empires of the game: a remembered map has no other owner.)
+            if (int(i) <= n) {
+                e.landCount = owners.landCount[i];
+                e.foodCapacity = owners.foodCapacity[i];
+            }
+        } else {
+            if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+            // Whole numbers of food add up exactly, so rounding at every
+            // cell leaves them as they are.
+            if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
+        }
         // A sum of counts none of which is negative saturates as the steps
         // would: once at the limit, no later step leads back below it.
         if (buildingsAtOnce) {
@@ -157,9 +198,6 @@ void recountAggregates(GameState& s) {
             if (sums.universities[i] != 0) addTo(e.universityCount, sums.universities[i]);
             if (sums.mills[i] != 0) addTo(e.millCount, sums.mills[i]);
         }
-        // Whole numbers of food add up exactly, so rounding at every cell
-        // leaves them as they are.
-        if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
         // Garrisons and incoming troops of the whole map stay far inside the
         // 32-bit range (225 cells of at most 2 * 32768 each), so no step could
         // saturate and the order of the additions makes no difference.
@@ -169,6 +207,12 @@ void recountAggregates(GameState& s) {
     // owns the cell they are moving into.
     if (incoming != 0) addTo(s.emp(cur).soldiers, incoming);
     if (!buildingsAtOnce) addBuildingsCellByCell(s);
+    if (sameOwners) {
+        for (std::size_t i = 0; i <= std::size_t(n); ++i)
+            std::memcpy(s.border[i].data(), owners.border[i].data(), std::size_t(n + 1) * sizeof(std::int16_t));
+        finishRecount(s, owners.seaCells, totalShips);
+        return;
+    }
     if (!foodIsWhole) addFoodCellByCell(s);
     const std::int32_t seaCells = sums.land[0];
 
@@ -191,6 +235,31 @@ void recountAggregates(GameState& s) {
                 addTo(s.border[i][j], count);
         }
 
+    // Remembered for the next count, when every owner is an empire of the
+    // game (another's counts are added to, not set).
+    bool beyond = n < 0 || n > kMaxEmpires;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+            beyond |= unsigned(t->owner) > unsigned(n);
+    owners.known = !beyond;
+    if (!beyond) {
+        owners.empireCount = static_cast<std::int16_t>(n);
+        owners.food = foodBits;
+        owners.seaCells = seaCells;
+        for (std::size_t i = 0; i <= std::size_t(n); ++i) {
+            owners.landCount[i] = s.emp(int(i)).landCount;
+            owners.foodCapacity[i] = s.emp(int(i)).foodCapacity;
+            owners.border[i] = s.border[i];
+        }
+    }
+    finishRecount(s, seaCells, totalShips);
+}
+
+namespace {
+
+// The empires' naval shares, soldiers afloat and trade areas, from the counts.
+void finishRecount(GameState& s, std::int32_t seaCells, double totalShips) {
+    const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
         e.navalShare = (seaCells != 0 && totalShips != 0) ? toSingle(double(e.ships) / totalShips) : 0.0f;
@@ -217,6 +286,8 @@ void recountAggregates(GameState& s) {
         e.tradeArea = area;
     }
 }
+
+}  // namespace
 
 bool recountStillHolds(const GameState& s, int recountedFor) {
     const int n = s.empireCount;

@@ -125,6 +125,20 @@ struct MoraleMemory {
     std::array<std::uint16_t, kMaxEmpires + 1> count{};
 };
 
+// What the last recount counted from the owners and terrains of the cells
+// alone (land, food capacity, borders), with those owners and terrains: a
+// recount of the same map of owners takes them from here.
+struct OwnerCountMemory {
+    bool known = false;
+    std::int16_t empireCount = 0;
+    std::array<std::uint32_t, 10> food{};  // the bits of each terrain's food
+    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cells{};  // owner | terrain << 32
+    std::array<std::int16_t, kMaxEmpires + 1> landCount{};
+    std::array<std::int32_t, kMaxEmpires + 1> foodCapacity{};
+    std::int32_t seaCells = 0;
+    std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> border{};
+};
+
 // What the last remembered recount (rememberAggregates) read and wrote: a
 // recount that would read the same is the same, and writes the same again.
 // Derived; never stored.
@@ -185,6 +199,7 @@ struct GameState {
     float spectatorStopTurn = 0;           // belongs to the program run
     MoraleMemory moraleMemory{};           // derived: see computeMorale()
     AggregateMemory aggregateMemory{};     // derived: see rememberAggregates()
+    OwnerCountMemory ownerCountMemory{};   // derived: see recountAggregates()
 
     // constants, set by initConstants()
     EmpireTable<std::int16_t> empireColour{};

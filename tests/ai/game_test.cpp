@@ -256,15 +256,21 @@ TEST_F(ComputerGames, RecountStillHoldsSaysNoWhereARecountChangesCounts) {
 
 namespace {
 
-// recallAggregates on a copy of `s`, with what it remembers, and a recount
-// of another: the same counts. Says whether the memory was used (a copy
-// whose memory is marked gets the mark back).
+// recallAggregates on a copy of `s`, with what it remembers, a recount of
+// another (which remembers the owners' counts) and a recount of one that
+// remembers nothing: the same counts. Says whether the memory of the recall
+// was used (a copy whose memory is marked gets the mark back).
 bool expectRecalledCountsAreFresh(const GameState& s) {
     GameState recalled = s;
+    GameState recounted = s;
     GameState fresh = s;
+    fresh.aggregateMemory = AggregateMemory{};
+    fresh.ownerCountMemory = OwnerCountMemory{};
     recallAggregates(recalled);
+    recountAggregates(recounted);
     recountAggregates(fresh);
     expectSameCounts(recalled, fresh);
+    expectSameCounts(recounted, fresh);
     GameState marked = s;
     marked.aggregateMemory.counts[0].landCount = -7;
     recallAggregates(marked);
@@ -285,8 +291,9 @@ bool sameEveryCount(const GameState& a, const GameState& b) {
 }  // namespace
 
 // The turn starts with the counts the resolution remembered where nothing
-// they come from changed since: at every step of whole games (the cycle's
-// own recalls among them) they are the counts worked out afresh.
+// they come from changed since, and a recount takes land, food and borders
+// from the last where no owner changed: at every step of whole games (the
+// cycle's own counts among them) they are the counts worked out afresh.
 TEST_F(ComputerGames, RecalledCountsAreTheCountsWorkedOutAfresh) {
     for (const std::string& scenario : shippedScenarios()) {
         SCOPED_TRACE(scenario);
