@@ -46,23 +46,11 @@ void rememberAggregates(GameState& s) {
     m.food = foodBits(s);
     m.relation = s.relation;
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) m.afloat[i] = afloatOf(s.emp(int(i)));
+    // The cells' layers are kept by the count as it reads them.
+    recountAggregates(s, &m);
     // An owner beyond the empires has its counts added to, not set: no
-    // count of such a map is remembered.
-    bool beyond = s.empireCount < 0 || s.empireCount > kMaxEmpires;
-    std::int16_t incoming = 0;  // any troops under way, or'ed
-    std::size_t k = 0;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
-            beyond |= unsigned(t->owner) > unsigned(s.empireCount);
-            const CellWords w = wordsOf(*t);
-            m.cellsLow[k] = w.low;
-            m.cellsHigh[k] = w.high;
-            m.incoming[k] = w.incoming;
-            incoming |= w.incoming;
-        }
-    m.anyIncoming = incoming != 0;
-    recountAggregates(s);
-    if (beyond) return;
+    // count of such a map is remembered (nor its owners' part).
+    if (!s.ownerCountMemory.known) return;
     for (int i = 0; i <= s.empireCount; ++i) {
         const Empire& e = s.emp(i);
         AggregateMemory::Counts& n = m.counts[std::size_t(i)];

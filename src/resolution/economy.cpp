@@ -88,7 +88,9 @@ void finishRecount(GameState& s, std::int32_t seaCells, double totalShips);
 
 }  // namespace
 
-void recountAggregates(GameState& s) {
+void recountAggregates(GameState& s) { recountAggregates(s, nullptr); }
+
+void recountAggregates(GameState& s, AggregateMemory* keep) {
     const int n = s.empireCount;
     const int cur = s.currentEmpire;
     double totalShips = 0;
@@ -148,10 +150,19 @@ void recountAggregates(GameState& s) {
     std::array<std::uint64_t, kMaxEmpires + 1> fortsAndUniversities{}, churchesAndMills{};
     std::uint64_t signBits = 0;  // the buildings of all cells or'ed: bit 15 of each for a negative count
     std::int32_t incoming = 0;
-    auto sumCells = [&]<bool withLand>() {
+    std::int16_t anyIncoming = 0;  // incoming troops or'ed, for `keep`
+    auto sumCells = [&]<bool withLand, bool keeping>() {
         std::uint64_t* kept = owners.cells.data();
+        std::size_t k = 0;
         for (int r = 1; r <= kMapSize; ++r) {
-            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
+                if constexpr (keeping) {
+                    static_assert(offsetof(Territory, churches) == 8 && offsetof(Territory, incomingTroops) == 16);
+                    std::memcpy(&keep->cellsLow[k], &t->owner, sizeof keep->cellsLow[k]);
+                    std::memcpy(&keep->cellsHigh[k], &t->churches, sizeof keep->cellsHigh[k]);
+                    keep->incoming[k] = t->incomingTroops;
+                    anyIncoming |= t->incomingTroops;
+                }
                 const auto o = static_cast<std::size_t>(t->owner);
                 std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
                 std::memcpy(&buildings, &t->forts, sizeof buildings);
@@ -168,8 +179,14 @@ void recountAggregates(GameState& s) {
             }
         }
     };
-    if (sameOwners) sumCells.template operator()<false>();
-    else sumCells.template operator()<true>();
+    if (keep) {
+        if (sameOwners) sumCells.template operator()<false, true>();
+        else sumCells.template operator()<true, true>();
+        keep->anyIncoming = anyIncoming != 0;
+    } else {
+        if (sameOwners) sumCells.template operator()<false, false>();
+        else sumCells.template operator()<true, false>();
+    }
     const bool buildingsAtOnce = (signBits & 0x8000'8000'8000'8000ull) == 0;
     if (buildingsAtOnce)
         for (std::size_t o = 0; o <= std::size_t(kMaxEmpires); ++o) {
