@@ -1,7 +1,7 @@
 // The memory of a recount: the turn cycle recounts at the start of every
-// turn, where nothing the recount reads has mostly changed since the end of
-// the last turn's resolution counted: comparing what it reads costs a third
-// of counting it.
+// turn, and mostly nothing the recount reads has changed since the end of
+// the last turn's resolution counted; comparing what it reads costs less
+// than counting it.
 #include "resolution/economy.h"
 
 #include <bit>
