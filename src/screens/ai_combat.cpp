@@ -403,6 +403,15 @@ bool drawSpectatorScreen(Game& game, const std::string& saveNote, bool shown) {
     const GameState& s = game.state;
     const bool lastApart = pic.apart;
     const bool untouched = game.console.untouchedSince(pic.drawnAt);
+    if (!untouched) {
+        // Something else drew since the last picture: what the screen holds
+        // outside the parts is not known, and what pictures left undrawn
+        // would have left there is gone (the screens that follow a game run
+        // on to its end, the victory and the closing question, clear it).
+        pic.undrawn = false;
+        pic.row6 = pic.shownRow6 = SpectatorPicture::unknownRow();
+        pic.depth = pic.shownDepth = SpectatorPicture::baseLines();
+    }
     const Figures f = workOut(pic, s);
     // Left undrawn only while the screen holds the last picture, alone, and
     // this one would be drawn over it part by part.
@@ -423,9 +432,9 @@ bool drawSpectatorScreen(Game& game, const std::string& saveNote, bool shown) {
         // that goes first, as it came first.
         drawWhatWasLeft(game, pic);
         drawWholeSpectatorScreen(game, pic);
-        if (!untouched || !pic.apart) {
-            // Something else drew (or this picture reached past its
-            // parts): what the screen holds outside the parts is not known.
+        if (!pic.apart) {
+            // This picture reached past its parts: what the screen holds
+            // outside them is not known.
             pic.row6 = pic.shownRow6 = SpectatorPicture::unknownRow();
             pic.depth = pic.shownDepth = SpectatorPicture::baseLines();
         }

@@ -148,6 +148,17 @@ TEST(WholeRedraws, PicturesNobodySawLeaveWhatTheyWouldHave) {
         if (n == lastRound) std::filesystem::remove("peaceful.ai");
     };
     expectSameScreens(ending, "odd.scn without peaceful.ai", {oddNine, removeProfile});
+
+    // Won while running on: the victory screen and the closing question
+    // clear what the pictures left; a new game's first picture has none of it.
+    std::vector<std::string> again = opening("odd.scn");
+    again.insert(again.end(), {"1", "0"});
+    for (int round = 0; round < 600; ++round) again.push_back("N");
+    again.push_back("y");
+    const std::vector<std::string> next = opening("odd.scn");
+    again.insert(again.end(), next.begin(), next.end());
+    again.insert(again.end(), {"1", "0", "N", "N", "n", "N"});
+    expectSameScreens(again, "odd.scn twice", {oddNine, {}});
 }
 
 // Human games of random keys: every command and screen of the map, with
