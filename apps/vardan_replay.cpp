@@ -3,12 +3,14 @@
 // program ends (status 1 after a fatal error).
 //
 //   vardan-replay [--clock SECONDS] [--date MM-DD-YYYY] [--shots DIR]
-//                 [--final-save FILE] [--wav FILE] [--autosave] KEYFILE
+//                 [--final-save FILE] [--wav FILE] [--autosave] [--turns] KEYFILE
 //
 // --shots DIR writes the screen, just before each key is taken, as DIR/00001.png,
 // DIR/00002.png, ... (the folder is made when missing); --final-save FILE writes the game state as it stands when
 // the run ends, however it ends, in the form of a save file; --wav FILE writes
-// every tone the run played as a WAV file, to listen to.
+// every tone the run played as a WAV file, to listen to; --turns tells on
+// stderr how many empire-turns the run played to their end, computer and
+// human (the benches divide by it).
 #include "console/console.h"
 #include "console/fatal.h"
 #include "desktop/command_line.h"
@@ -40,6 +42,7 @@ const char* const kHelp =
     "  --final-save FILE    the game state when the run ends, as a save file\n"
     "  --wav FILE           every tone of the run, as a WAV file\n"
     "  --autosave           write autosave.scn at every human turn, as vardan does\n"
+    "  --turns              tell on stderr how many empire-turns the run played\n"
     "  --help               this help\n"
     "  --version            the version\n"
     "\n"
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
                                                {"--shots", true},
                                                {"--wav", true},
                                                {"--final-save", true},
-                                               {"--autosave", false}},
+                                               {"--autosave", false},
+                                               {"--turns", false}},
                                               1);
     using Outcome = desktop::ParsedCommandLine::Outcome;
     if (cl.outcome == Outcome::Help) return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
@@ -124,6 +128,13 @@ int main(int argc, char** argv) {
             }
         } catch (const platform::ProgramStop&) {
             status = 0;  // the keys ran out
+        }
+        if (cl.has("--turns")) {
+            const auto& played = game.played;
+            std::fprintf(stderr, "vardan-replay: %llu empire-turns played (%llu computer, %llu human)\n",
+                         static_cast<unsigned long long>(played.computer + played.human),
+                         static_cast<unsigned long long>(played.computer),
+                         static_cast<unsigned long long>(played.human));
         }
         if (!finalSave.empty()) {
             try {

@@ -8,8 +8,8 @@
 #
 # Counts the whole process twice, with ROUNDS rounds and with none (the
 # start-up: motto, title, scenario, control selection), and divides the
-# difference by the empire-turns played, which bench/game_speed.sh counts
-# exactly. Also prints, per empire-turn, the spectator screen (its drawing
+# difference by the empire-turns the game played (vardan-replay --turns, in
+# the counted run itself: keys left over after a victory play none). Also prints, per empire-turn, the spectator screen (its drawing
 # and bringing its picture up to date), the computer player and the
 # resolution, from callgrind's inclusive counts. Needs valgrind.
 # Exit status 1 above 110 000 instructions per empire-turn (our budget).
@@ -17,24 +17,23 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 rounds="${1:-1000}"
 clock="${2:-43200}"
-replay="$root/build/apps/vardan-replay"
+replay="${REPLAY:-$root/build/apps/vardan-replay}"
 need "$replay"
 command -v valgrind >/dev/null || { echo "instructions: valgrind is missing (apt-get install valgrind)" >&2; exit 2; }
-
-turns=$(RUNS=1 MIN_TURNS=0 "$root/bench/game_speed.sh" "$rounds" "$clock" | sed -n 's/.* rounds, \([0-9]*\) empire-turns.*/\1/p')
-[ -n "$turns" ] || { echo "instructions: could not count the empire-turns" >&2; exit 2; }
 
 enter_scratch
 opening=$spectator_opening
 printf "${opening}" >none.keys
 printf "${opening}repeat %d N\n" "$rounds" >rounds.keys
 
-count() {  # total instructions of a run; its callgrind file in $2
-  valgrind --tool=callgrind --callgrind-out-file="$2" "$replay" --clock "$clock" "$1" 2>&1 |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+count() {  # total instructions of a run; its callgrind file in $2, what it told in $2.txt
+  valgrind --tool=callgrind --callgrind-out-file="$2" "$replay" --clock "$clock" --turns "$1" >"$2.txt" 2>&1
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$2.txt"
 }
 base=$(count none.keys none.out)
 total=$(count rounds.keys rounds.out)
+turns=$(sed -n 's/^vardan-replay: \([0-9]*\) empire-turns played.*/\1/p' rounds.out.txt)
+[ -n "$turns" ] && [ "$turns" -gt 0 ] || { echo "instructions: vardan-replay did not count the empire-turns" >&2; exit 2; }
 inclusive() {  # inclusive instructions of the functions matching $1
   callgrind_annotate --inclusive=yes rounds.out 2>/dev/null | { grep -E "$1" || true; } | head -1 | awk '{ gsub(",", "", $1); print $1 }'
 }

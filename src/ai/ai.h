@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // The 36 numbers of a profile file, in file order.
@@ -110,9 +109,27 @@ void playComputerTurn(Game& game, int recountedFor = 0);
 
 // The highest tax rate up to 25 % whose morale stays above the profile's floor
 // (or the profile's minimum rate); leaves the morale of that rate computed.
-// `moraleOf` recomputes the morale (computeMorale; tests may pass their own).
-void searchTaxRate(GameState& state, const AiProfile& profile,
-                   const std::function<void(GameState&)>& moraleOf = {});
+void searchTaxRate(GameState& state, const AiProfile& profile);
+// The floor the current empire's morale must stay above.
+float taxMoraleFloor(const Empire& empire, const AiProfile& profile);
+// The same search as the rule reads it, every rate from the top, over any
+// morale: `moraleOf(state)` works out Empire.morale of the current empire at
+// its tax rate (tests give morale that no economy gives).
+template <typename MoraleOf>
+void searchTaxRateBy(GameState& state, const AiProfile& profile, MoraleOf&& moraleOf) {
+    Empire& e = state.emp(state.currentEmpire);
+    const float floor = taxMoraleFloor(e, profile);
+    int found = 0;
+    for (int g = 25; g >= 1 && found == 0; --g) {
+        e.taxRate = float(g / 100.0);
+        moraleOf(state);
+        if (e.morale > floor) found = g;
+    }
+    float best = found == 0 ? 0.0f : float(found / 100.0);
+    if (best < profile.minimumTaxRate) best = profile.minimumTaxRate;
+    e.taxRate = best;
+    moraleOf(state);
+}
 // Land values, balance of power, attack costs and target, dominance,
 // hostility and attitudes toward every empire.
 void assessEmpires(Game& game, const AiProfile& profile, AiTurn& turn);

@@ -37,60 +37,48 @@ void playComputerTurn(Game& game, int recountedFor) {
     spendGold(game, profile, turn);
 }
 
-void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(GameState&)>& moraleOf) {
+float taxMoraleFloor(const Empire& e, const AiProfile& p) {
+    return float(double(p.moraleFloorFactor) * (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
+}
+
+void searchTaxRate(GameState& s, const AiProfile& p) {
     const int cur = s.currentEmpire;
     Empire& e = s.emp(cur);
-    const float floor = float(double(p.moraleFloorFactor) *
-                              (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
+    const float floor = taxMoraleFloor(e, p);
     // The rule: the highest of the rates 1 % .. 25 % whose morale stays above
     // the floor, with no gap stopping the search. Tried from the top, the
     // first rate that passes is that highest one whatever the morale does in
-    // between, and the trials draw nothing and change nothing that the final
-    // call does not recompute (so which rates are tried makes no difference
-    // to the state). A trial needs only this empire's morale; the final call
-    // recomputes all.
-    auto passes = [&](int g) {
-        e.taxRate = float(g / 100.0);
-        if (moraleOf) {
-            moraleOf(s);
-        } else {
-            computeEmpireMorale(s, cur);
-        }
-        return e.morale > floor;
-    };
+    // between, and the trials draw nothing and change nothing (so which rates
+    // are tried makes no difference to the state). A trial needs only this
+    // empire's morale, from what of it the tax does not touch, worked out once.
+    const MoraleAtTaxRates morale(s, cur);
+    auto passes = [&](int g) { return morale.at(float(g / 100.0)) > floor; };
+    // Rates move little from one turn to the next: the search starts at the
+    // rate the empire has (whole percents only).
+    int first = 25;
+    const double last = double(e.taxRate) * 100;
+    if (last >= 1 && last <= 25) first = static_cast<int>(std::lround(last));
+    const bool firstPasses = passes(first);
     int found = 0;
-    bool falls = false;
-    int first = 25;  // the rate tried first
-    bool firstPasses = false;
-    if (!moraleOf) {
-        // Rates move little from one turn to the next: the search starts at
-        // the rate the empire has (whole percents only).
-        const double last = double(e.taxRate) * 100;
-        if (last >= 1 && last <= 25) first = static_cast<int>(std::lround(last));
-        e.taxRate = float(first / 100.0);
-        falls = computeEmpireMoraleFallsWithTax(s, cur);
-        firstPasses = e.morale > floor;
-        if (falls) {
-            // Morale that cannot rise with the tax passes at every rate below
-            // one that passes. The highest passing rate lies between the
-            // highest known to pass (0: none) and the lowest known to fail
-            // (26: none): next to the first rate first, then by halving.
-            int passing = firstPasses ? first : 0;
-            int failing = firstPasses ? 26 : first;
-            bool next = true;
-            while (failing - passing > 1) {
-                const int g = next ? (firstPasses ? passing + 1 : failing - 1) : (passing + failing) / 2;
-                next = false;
-                (passes(g) ? passing : failing) = g;
-            }
-            found = passing;
+    if (morale.fallsWithTax()) {
+        // Morale that cannot rise with the tax passes at every rate below
+        // one that passes. The highest passing rate lies between the
+        // highest known to pass (0: none) and the lowest known to fail
+        // (26: none): next to the first rate first, then by halving.
+        int passing = firstPasses ? first : 0;
+        int failing = firstPasses ? 26 : first;
+        bool next = true;
+        while (failing - passing > 1) {
+            const int g = next ? (firstPasses ? passing + 1 : failing - 1) : (passing + failing) / 2;
+            next = false;
+            (passes(g) ? passing : failing) = g;
         }
-    }
-    if (!falls) {
+        found = passing;
+    } else {
         // Otherwise from the top, as the rule reads (the first rate's trial
         // is not made twice).
         for (int g = 25; g >= 1; --g)
-            if (!moraleOf && g == first ? firstPasses : passes(g)) {
+            if (g == first ? firstPasses : passes(g)) {
                 found = g;
                 break;
             }
@@ -98,11 +86,7 @@ void searchTaxRate(GameState& s, const AiProfile& p, const std::function<void(Ga
     float best = found == 0 ? 0.0f : float(found / 100.0);
     if (best < p.minimumTaxRate) best = p.minimumTaxRate;
     e.taxRate = best;
-    if (moraleOf) {
-        moraleOf(s);
-    } else {
-        computeMorale(s);
-    }
+    computeMorale(s);
 }
 
 void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {

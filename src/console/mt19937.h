@@ -4,7 +4,7 @@
 // The game's draws are the standard generator's, but a computer turn takes
 // hundreds of them, and the library regenerates its state one 64-bit word at
 // a time. Here the regeneration is written so that the compiler does it
-// several words at once; the draw itself is the same few operations.
+// several words at once, and so is the tempering of the words into draws.
 #pragma once
 
 #include <array>
@@ -26,12 +26,7 @@ public:
 
     std::uint32_t operator()() {
         if (next_ >= kWords) regenerate();
-        std::uint32_t z = state_[next_++];
-        z ^= z >> 11;
-        z ^= (z << 7) & 0x9d2c5680u;
-        z ^= (z << 15) & 0xefc60000u;
-        z ^= z >> 18;
-        return z;
+        return tempered_[next_++];
     }
 
 private:
@@ -53,9 +48,20 @@ private:
         for (std::uint32_t i = kWords - kShift; i < kWords - 1; ++i)
             x[i] = step(x[i], x[i + 1], x[i + kShift - kWords]);
         x[kWords - 1] = step(x[kWords - 1], x[0], x[kShift - 1]);
+        // Every word tempered at once, in a loop the compiler runs several
+        // words a step, rather than one at each draw.
+        for (std::uint32_t i = 0; i < kWords; ++i) {
+            std::uint32_t z = x[i];
+            z ^= z >> 11;
+            z ^= (z << 7) & 0x9d2c5680u;
+            z ^= (z << 15) & 0xefc60000u;
+            z ^= z >> 18;
+            tempered_[i] = z;
+        }
         next_ = 0;
     }
 
     std::array<std::uint32_t, kWords> state_{};
+    std::array<std::uint32_t, kWords> tempered_{};  // the draws of the words in state_
     std::uint32_t next_ = kWords;
 };

@@ -29,7 +29,7 @@ int countLivingEmpires(const GameState& s) {
 
 bool beginComputerTurn(Game& game) {
     GameState& s = game.state;
-    recountAggregates(s);
+    recallAggregates(s);
     s.livingEmpires = static_cast<std::int16_t>(countLivingEmpires(s));
     if (s.livingEmpires <= 1) return false;
     while (s.emp(s.currentEmpire).landCount == 0) advanceEmpire(game);
@@ -42,5 +42,6 @@ bool playNextComputerTurn(Game& game) {
     playComputerTurn(game);
     resolveTurn(game);
     endTurn(game);
+    ++game.played.computer;
     return true;
 }

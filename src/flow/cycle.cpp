@@ -89,7 +89,8 @@ void startNewGame(Game& game) {
 CycleStep startTurn(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
-    recountAggregates(s);
+    // Mostly what the last resolution counted, written back.
+    recallAggregates(s);
     // Nothing below changes what the recount reads before the computer
     // player's turn, but the current empire.
     const int recountedFor = s.currentEmpire;
@@ -149,6 +150,7 @@ CycleStep startTurn(Game& game) {
     // Also a hand-over at one of the resolution's waits.
     if (human && (con.takeHandOver() || handedOver)) s.emp(current).controller = "default.ai";
     endTurn(game);
+    ++(human ? game.played.human : game.played.computer);
     return CycleStep::NextTurn;
 }
 

@@ -1,5 +1,7 @@
-// The economic model. Every figure here is rebuilt from scratch from the map
-// and the stored empire fields; nothing is kept between calls.
+// The economic model: the counts, the professions and the treasury. Every
+// figure is rebuilt from the map and the stored empire fields; where a count
+// takes a part from the last one, what that part comes from is the same.
+// (Morale: morale.cpp.)
 //
 // The arithmetic is done in double, but the game's fractional constants are
 // singles (double(0.04f) and so on): the floors at exact boundaries depend on
@@ -8,6 +10,7 @@
 
 #include "console/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -81,9 +84,13 @@ void addFoodCellByCell(GameState& s) {
     }
 }
 
+void finishRecount(GameState& s, std::int32_t seaCells, double totalShips);
+
 }  // namespace
 
-void recountAggregates(GameState& s) {
+void recountAggregates(GameState& s) { recountAggregates(s, nullptr); }
+
+void recountAggregates(GameState& s, AggregateMemory* keep) {
     const int n = s.empireCount;
     const int cur = s.currentEmpire;
     double totalShips = 0;
@@ -109,6 +116,27 @@ void recountAggregates(GameState& s) {
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
     CellSums sums;
+    // Land, food and borders come from the owners and terrains alone: the
+    // same map of them as at the last count (no cell conquered, most
+    // recounts of a turn) gives the same again.
+    OwnerCountMemory& owners = s.ownerCountMemory;
+    std::array<std::uint32_t, 10> foodBits;
+    for (std::size_t k = 0; k < foodBits.size(); ++k) foodBits[k] = std::bit_cast<std::uint32_t>(s.terrain[k].food);
+    constexpr std::uint64_t kOwnerAndTerrain = 0x0000'FFFF'0000'FFFFull;  // of the cell's first four layers
+    static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, terrain) == 4);
+    auto ownerAndTerrain = [](const Territory& t) {
+        std::uint64_t first;
+        std::memcpy(&first, &t, sizeof first);
+        return first & kOwnerAndTerrain;
+    };
+    bool sameOwners = owners.known && owners.empireCount == n && owners.food == foodBits;
+    for (int r = 1; sameOwners && r <= kMapSize; ++r) {
+        const std::uint64_t* kept = &owners.cells[std::size_t(r - 1) * kMapSize];
+        std::uint64_t differ = 0;
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++kept)
+            differ |= ownerAndTerrain(*t) ^ *kept;
+        sameOwners = differ == 0;
+    }
     // The four buildings of a cell lie side by side, 16 bits each: taken in
     // one load, they are summed two at a time in 32-bit halves of a 64-bit
     // word (forts and universities, churches and mills), which 225 counts
@@ -122,20 +150,42 @@ void recountAggregates(GameState& s) {
     std::array<std::uint64_t, kMaxEmpires + 1> fortsAndUniversities{}, churchesAndMills{};
     std::uint64_t signBits = 0;  // the buildings of all cells or'ed: bit 15 of each for a negative count
     std::int32_t incoming = 0;
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            const Territory& t = s.cell(r, c);
-            const auto o = static_cast<std::size_t>(t.owner);
-            ++sums.land[o];
-            std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
-            std::memcpy(&buildings, &t.forts, sizeof buildings);
-            signBits |= buildings;
-            fortsAndUniversities[o] += buildings & kEven;
-            churchesAndMills[o] += buildings >> 16 & kEven;
-            sums.food[o] += wholeFood[static_cast<std::size_t>(t.terrain)];
-            sums.soldiers[o] += t.army;
-            incoming += t.incomingTroops;
+    std::int16_t anyIncoming = 0;  // incoming troops or'ed, for `keep`
+    auto sumCells = [&]<bool withLand, bool keeping>() {
+        std::uint64_t* kept = owners.cells.data();
+        std::size_t k = 0;
+        for (int r = 1; r <= kMapSize; ++r) {
+            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
+                if constexpr (keeping) {
+                    static_assert(offsetof(Territory, churches) == 8 && offsetof(Territory, incomingTroops) == 16);
+                    std::memcpy(&keep->cellsLow[k], &t->owner, sizeof keep->cellsLow[k]);
+                    std::memcpy(&keep->cellsHigh[k], &t->churches, sizeof keep->cellsHigh[k]);
+                    keep->incoming[k] = t->incomingTroops;
+                    anyIncoming |= t->incomingTroops;
+                }
+                const auto o = static_cast<std::size_t>(t->owner);
+                std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
+                std::memcpy(&buildings, &t->forts, sizeof buildings);
+                signBits |= buildings;
+                fortsAndUniversities[o] += buildings & kEven;
+                churchesAndMills[o] += buildings >> 16 & kEven;
+                sums.soldiers[o] += t->army;
+                incoming += t->incomingTroops;
+                if constexpr (withLand) {
+                    ++sums.land[o];
+                    sums.food[o] += wholeFood[static_cast<std::size_t>(t->terrain)];
+                    *kept++ = ownerAndTerrain(*t);
+                }
+            }
         }
+    };
+    if (keep) {
+        if (sameOwners) sumCells.template operator()<false, true>();
+        else sumCells.template operator()<true, true>();
+        keep->anyIncoming = anyIncoming != 0;
+    } else {
+        if (sameOwners) sumCells.template operator()<false, false>();
+        else sumCells.template operator()<true, false>();
     }
     const bool buildingsAtOnce = (signBits & 0x8000'8000'8000'8000ull) == 0;
     if (buildingsAtOnce)
@@ -147,7 +197,18 @@ void recountAggregates(GameState& s) {
         }
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
         Empire& e = s.emp(int(i));
-        if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+        if (sameOwners) {
+            // (Only empires of the game: a remembered map has no other owner.)
+            if (int(i) <= n) {
+                e.landCount = owners.landCount[i];
+                e.foodCapacity = owners.foodCapacity[i];
+            }
+        } else {
+            if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+            // Whole numbers of food add up exactly, so rounding at every
+            // cell leaves them as they are.
+            if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
+        }
         // A sum of counts none of which is negative saturates as the steps
         // would: once at the limit, no later step leads back below it.
         if (buildingsAtOnce) {
@@ -156,9 +217,6 @@ void recountAggregates(GameState& s) {
             if (sums.universities[i] != 0) addTo(e.universityCount, sums.universities[i]);
             if (sums.mills[i] != 0) addTo(e.millCount, sums.mills[i]);
         }
-        // Whole numbers of food add up exactly, so rounding at every cell
-        // leaves them as they are.
-        if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
         // Garrisons and incoming troops of the whole map stay far inside the
         // 32-bit range (225 cells of at most 2 * 32768 each), so no step could
         // saturate and the order of the additions makes no difference.
@@ -168,6 +226,12 @@ void recountAggregates(GameState& s) {
     // owns the cell they are moving into.
     if (incoming != 0) addTo(s.emp(cur).soldiers, incoming);
     if (!buildingsAtOnce) addBuildingsCellByCell(s);
+    if (sameOwners) {
+        for (std::size_t i = 0; i <= std::size_t(n); ++i)
+            std::memcpy(s.border[i].data(), owners.border[i].data(), std::size_t(n + 1) * sizeof(std::int16_t));
+        finishRecount(s, owners.seaCells, totalShips);
+        return;
+    }
     if (!foodIsWhole) addFoodCellByCell(s);
     const std::int32_t seaCells = sums.land[0];
 
@@ -190,6 +254,31 @@ void recountAggregates(GameState& s) {
                 addTo(s.border[i][j], count);
         }
 
+    // Remembered for the next count, when every owner is an empire of the
+    // game (another's counts are added to, not set).
+    bool beyond = n < 0 || n > kMaxEmpires;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+            beyond |= unsigned(t->owner) > unsigned(n);
+    owners.known = !beyond;
+    if (!beyond) {
+        owners.empireCount = static_cast<std::int16_t>(n);
+        owners.food = foodBits;
+        owners.seaCells = seaCells;
+        for (std::size_t i = 0; i <= std::size_t(n); ++i) {
+            owners.landCount[i] = s.emp(int(i)).landCount;
+            owners.foodCapacity[i] = s.emp(int(i)).foodCapacity;
+            owners.border[i] = s.border[i];
+        }
+    }
+    finishRecount(s, seaCells, totalShips);
+}
+
+namespace {
+
+// The empires' naval shares, soldiers afloat and trade areas, from the counts.
+void finishRecount(GameState& s, std::int32_t seaCells, double totalShips) {
+    const int n = s.empireCount;
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
         e.navalShare = (seaCells != 0 && totalShips != 0) ? toSingle(double(e.ships) / totalShips) : 0.0f;
@@ -216,6 +305,8 @@ void recountAggregates(GameState& s) {
         e.tradeArea = area;
     }
 }
+
+}  // namespace
 
 bool recountStillHolds(const GameState& s, int recountedFor) {
     const int n = s.empireCount;
@@ -269,197 +360,6 @@ void assignProfessions(GameState& s) {
         e.unemployed = toInt32(double(rest) - e.peasants - e.fishers);
         if (e.unemployed < 0) e.unemployed = 0;
     }
-}
-
-namespace {
-
-// The parts of a cell's morale that are the same for every cell of an
-// empire, worked out once with the very operations (and order) of the cell
-// formula, so the result is the same to the last bit.
-struct MoraleTerms {
-    double population;
-    double foodShareDivisor;  // food capacity + 0.001 (never 0: a whole number plus 0.001)
-    double taxAndWork;        // (1 - tax * 2) * (1 - unemployed share)
-    double trustFactor;       // trust / 2 + 0.5
-    double debt;              // gold / (population * 10 + 0.01), for an empire in debt
-};
-
-// The morale of the given cells, all owned by empire `owner`: stored in each
-// cell and added to the sum, in the order given. Whether the empire is in
-// debt is a parameter of the template, so that it is asked once, not at
-// every cell.
-template <bool inDebt, bool track>
-float addCellMorale(const GameState& s, int owner, const MoraleTerms& k, Territory* const* cells, std::size_t count,
-                    float sum, float& lowestChurchFactor) {
-    // By terrain: a cell's local population + 0.001 (never 0 either), the
-    // divisor of its church factor. A cell's share of the people is in
-    // proportion to its food, so it is the same for all cells of one
-    // terrain: worked out at the first of them (the bits of `known`).
-    std::array<double, 10> churchDivisor;
-    unsigned known = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        Territory& t = *cells[i];
-        const auto terrain = static_cast<std::size_t>(t.terrain);
-        if ((known >> terrain & 1u) == 0) {
-            // Held in 32 bits: a large empire's share may well pass 32767.
-            const std::int32_t localPopulation =
-                floorToInt32(k.population * double(s.terrain[terrain].food) / k.foodShareDivisor);
-            churchDivisor[terrain] = double(localPopulation) + double(0.001f);
-            known |= 1u << terrain;
-        }
-        float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor[terrain]);
-        if (churchFactor > 1) churchFactor = 1;  // one church contents 20 people
-        if constexpr (track) lowestChurchFactor = std::min(lowestChurchFactor, churchFactor);
-
-        float m = toSingle(k.taxAndWork * (1 + double(churchFactor)) * k.trustFactor);
-        // A debt of ten gold per inhabitant takes a whole 1.0 of morale.
-        if constexpr (inDebt) m = toSingle(double(m) + k.debt);
-        if (m > 1) m = 1;
-        if (t.originalOwner != owner) m = toSingle(double(m) - double(0.1f));  // occupied land
-        if (m < 0) m = 0;
-        t.morale = m;
-        sum = toSingle(double(sum) + double(m));
-    }
-    return sum;
-}
-
-// With `fallsWithTax`: whether every factor the tax's term (1 - tax * 2) is
-// multiplied by is at least 0, so that no cell's morale, and no sum or mean
-// of them, can rise when the tax rate rises and nothing else changes (each
-// rounding, clamp and addition after it keeps the order of its operands).
-float addCellMorale(const GameState& s, int owner, Territory* const* cells, std::size_t count, float sum,
-                    bool* fallsWithTax = nullptr) {
-    const Empire& e = s.emp(owner);
-    MoraleTerms k;
-    k.population = e.population;
-    k.foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    const double work = 1 - quotient(double(e.unemployed), k.population + double(0.001f));
-    k.taxAndWork = (1 - double(e.taxRate) * 2) * work;
-    k.trustFactor = double(e.trust) / 2 + 0.5;
-    float lowest = 0;
-    if (e.gold < 0) k.debt = quotient(double(e.gold), k.population * 10 + double(0.01f));
-    if (fallsWithTax)
-        sum = e.gold >= 0 ? addCellMorale<false, true>(s, owner, k, cells, count, sum, lowest)
-                          : addCellMorale<true, true>(s, owner, k, cells, count, sum, lowest);
-    else
-        sum = e.gold >= 0 ? addCellMorale<false, false>(s, owner, k, cells, count, sum, lowest)
-                          : addCellMorale<true, false>(s, owner, k, cells, count, sum, lowest);
-    if (fallsWithTax) *fallsWithTax = work >= 0 && k.trustFactor >= 0 && 1 + double(lowest) >= 0;
-    return sum;
-}
-
-// The mean over the cells, from their sum.
-float averageMorale(const Empire& e, float sum) {
-    return e.landCount == 0 ? 1.0f : toSingle(double(sum) / e.landCount);
-}
-
-using CellList = std::array<Territory*, std::size_t(kMapSize * kMapSize)>;
-
-// The cell's part of what its morale is worked out from: its owner,
-// original owner and terrain (the first three fields) and its churches.
-static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, originalOwner) == 2 &&
-              offsetof(Territory, terrain) == 4 && sizeof(Territory) >= 8);
-std::uint64_t moraleInputs(const Territory& t) {
-    std::uint64_t first;
-    static_assert(std::endian::native == std::endian::little);  // the owner in the lowest 16 bits
-    std::memcpy(&first, &t, sizeof first);
-    return (first & 0xFFFF'FFFF'FFFFull) | std::uint64_t(std::uint16_t(t.churches)) << 48;
-}
-
-// The empire's part: every figure the morale of its cells is worked out from
-// (gold only as far as it matters: a debt's size, or none).
-MoraleMemory::Figures moraleFigures(const Empire& e, float sum) {
-    MoraleMemory::Figures f;
-    f.known = true;
-    f.population = e.population;
-    f.foodCapacity = e.foodCapacity;
-    f.unemployed = e.unemployed;
-    f.gold = e.gold < 0 ? e.gold : 0;
-    f.taxRate = std::bit_cast<std::uint32_t>(e.taxRate);
-    f.trust = std::bit_cast<std::uint32_t>(e.trust);
-    f.sum = sum;
-    return f;
-}
-
-}  // namespace
-
-void computeMorale(GameState& s) {
-    const int n = s.empireCount;
-    for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
-    MoraleMemory& memory = s.moraleMemory;
-    // Bit o: owner o's cells are not the ones, or not as, remembered.
-    std::uint32_t changed = memory.known ? 0u : ~0u;
-    for (std::size_t t = 0; t < memory.food.size(); ++t) {
-        const std::uint32_t food = std::bit_cast<std::uint32_t>(s.terrain[t].food);
-        if (food != memory.food[t]) changed = ~0u;
-        memory.food[t] = food;
-    }
-    // The cells of each owner in map order, then owner by owner: each sum
-    // takes its cells in the same order as in one pass over the map.
-    std::array<CellList, kMaxEmpires + 1> cells;
-    std::array<Territory**, kMaxEmpires + 1> end;  // where each list goes on
-    for (std::size_t o = 0; o <= kMaxEmpires; ++o) end[o] = cells[o].data();
-    for (int r = 1; r <= kMapSize; ++r) {
-        std::uint64_t* remembered = &memory.cells[std::size_t(r) * (kMapSize + 1) + 1];
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++remembered) {
-            const auto owner = static_cast<std::size_t>(t->owner);  // 0..9: the reader refuses others
-            *end[owner]++ = t;
-            const std::uint64_t inputs = moraleInputs(*t);
-            if (inputs != *remembered) {
-                // The cell left one owner's cells, joined another's, or changed.
-                changed |= 1u << std::uint16_t(*remembered) | 1u << owner;
-                *remembered = inputs;
-            }
-        }
-    }
-    memory.known = true;
-    for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
-        const auto count = static_cast<std::size_t>(end[o] - cells[o].data());
-        if (count == 0) continue;
-        Empire& e = s.emp(int(o));
-        MoraleMemory::Figures& figures = memory.empire[o];
-        float* const given = memory.morale[o].data();
-        // Only an empire of the game starts from 0; any other is worked out.
-        if (int(o) <= n && (changed >> o & 1u) == 0 && figures == moraleFigures(e, figures.sum)) {
-            for (std::size_t i = 0; i < count; ++i) cells[o][i]->morale = given[i];
-            e.morale = figures.sum;
-            continue;
-        }
-        e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
-        for (std::size_t i = 0; i < count; ++i) given[i] = cells[o][i]->morale;
-        figures = moraleFigures(e, e.morale);
-        figures.known = int(o) <= n;
-    }
-    for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
-}
-
-namespace {
-
-// The empire's cells in map order, found first by a loop small enough to
-// run unrolled: most of the map is someone else's.
-inline std::size_t listOwnCells(GameState& s, int e, CellList& cells) {
-    std::size_t count = 0;
-    const auto owner = static_cast<std::int16_t>(e);
-    for (int r = 1; r <= kMapSize; ++r)
-        for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
-            if (t->owner == owner) cells[count++] = t;
-    return count;
-}
-
-}  // namespace
-
-bool computeEmpireMoraleFallsWithTax(GameState& s, int e) {
-    CellList cells;
-    const std::size_t count = listOwnCells(s, e, cells);
-    bool falls = false;
-    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f, &falls));
-    return falls;
-}
-
-void computeEmpireMorale(GameState& s, int e) {
-    CellList cells;
-    const std::size_t count = listOwnCells(s, e, cells);
-    s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
 }
 
 const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {

@@ -5,6 +5,9 @@
 
 #include "state/state.h"
 
+#include <array>
+#include <cstddef>
+
 void recountAggregates(GameState& state);
 // Whether recountAggregates, run again now, would change nothing, when it
 // last ran with empire `recountedFor` current and nothing it reads has
@@ -14,6 +17,16 @@ void recountAggregates(GameState& state);
 // empire is another, or a cell's owner is beyond the empires (its counts
 // are added to, not set).
 bool recountStillHolds(const GameState& state, int recountedFor);
+// recountAggregates, keeping each cell's layers in `keep` as it reads them
+// (for rememberAggregates).
+void recountAggregates(GameState& state, AggregateMemory* keep);
+// recountAggregates, remembering what it read and wrote ...
+void rememberAggregates(GameState& state);
+// ... and recountAggregates again, unless nothing it reads has changed since
+// rememberAggregates last ran: then what that wrote is written back (the
+// same to the last bit; the figures it writes may have been changed since,
+// as the food step changes the food capacity).
+void recallAggregates(GameState& state);
 void assignProfessions(GameState& state);
 void computeMorale(GameState& state);
 // The same for the cells of empire e (1..N) and its average only; every other
@@ -23,5 +36,28 @@ void computeEmpireMorale(GameState& state, int e);
 // as its tax rate rises with nothing else changed (true for any sensible
 // empire; a file's negative churches, trust or population can break it).
 bool computeEmpireMoraleFallsWithTax(GameState& state, int e);
+// Empire e's morale at any tax rate, all else as it stands, for the tax
+// search, which tries several: its cells and what of their morale the tax
+// does not touch are worked out once, then each rate is one pass over them.
+// at(rate) is the Empire.morale computeEmpireMorale would leave with that
+// rate, to the last bit; nothing is written.
+class MoraleAtTaxRates {
+public:
+    MoraleAtTaxRates(const GameState& state, int e);
+    float at(float taxRate) const;
+    // As computeEmpireMoraleFallsWithTax says.
+    bool fallsWithTax() const { return falls_; }
+
+private:
+    struct Cell {
+        double churchTerm;  // 1 + the church factor
+        bool occupied;
+    };
+    std::array<Cell, std::size_t(kMapSize) * kMapSize> cells_;  // the first count_ (no need to clear the rest)
+    std::size_t count_ = 0;
+    double work_ = 0, trustFactor_ = 0, debt_ = 0;
+    bool inDebt_ = false, falls_ = false;
+    int landCount_ = 0;
+};
 // Fills state.treasuryFlow for empire e (1..N) and returns it.
 const TreasuryFlow& computeTreasuryFlow(GameState& state, int e);

@@ -14,7 +14,9 @@ void resolveTurn(Game& g) {
     resolveDiplomacy(g);
     liberateAlliedTerritories(g);
     recoverTrust(s);
-    recountAggregates(s);
+    // Remembered: the next turn starts with a recount of the same, unless
+    // the food step, the fate of the regime or the tidying changed the map.
+    rememberAggregates(s);
     reportTradeArea(g);
     copyInventions(g);
     settleTreasury(g);

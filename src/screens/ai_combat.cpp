@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,39 @@ struct SpectatorPicture {
     std::uint32_t maxValueBits = 0, maxScienceBits = 0;
     std::int16_t turnNumber = 0;
     int nameColour = -1;
+
+    // A picture nobody will see (the game runs on without a key) is not
+    // drawn. What it would have left that a later picture does not cover is
+    // kept instead, and drawn with the next picture that is shown: row 6,
+    // where a shorter text leaves the end of a longer one, and the bars'
+    // columns below the charts, where a debt's bar is never erased. Each as
+    // it would stand had every picture been drawn, and as the screen has it.
+    static constexpr std::uint16_t kUnknown = 0xFFFF;  // a column no picture drew since the screen was touched
+    using Row = std::array<std::uint16_t, 81>;          // columns 1..80: colour << 8 | character
+    Row row6 = unknownRow(), shownRow6 = unknownRow();
+    // Per bar (wealth 1..9, science 10..18): the lowest pixel row it reached
+    // below the chart's base line, the base line itself when none.
+    std::array<int, 2 * kMaxEmpires + 1> depth = baseLines(), shownDepth = baseLines();
+    bool undrawn = false;  // a picture since the last one drawn was left undrawn
+
+    // The texts as last made, by what they show.
+    struct Made {
+        std::uint32_t bits = 0;
+        bool made = false;
+        std::string text;
+    };
+    Made madeMaxValue, madeMaxScience, madeTurn;
+
+    static Row unknownRow() {
+        Row r;
+        r.fill(kUnknown);
+        return r;
+    }
+    static std::array<int, 2 * kMaxEmpires + 1> baseLines() {
+        std::array<int, 2 * kMaxEmpires + 1> d;
+        d.fill(400);
+        return d;
+    }
 };
 
 namespace {
@@ -70,9 +104,118 @@ bool update(T& kept, const T& now) {
     return true;
 }
 
-// Brings `pic` up to the state; says whether the colours of the cells stayed.
-bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string& saveNote) {
+// What a picture of the state shows in its charts and on row 6.
+struct Figures {
+    std::array<int, kMaxEmpires + 1> wealthBar{}, scienceBar{};  // (top << 4) + colour; -1: no scale
+    bool barsInCharts = true;  // no bar above its chart (one would cross the texts)
+    float maxValue = 0, shownScience = 0;
+    const std::string* maxValueText = nullptr;
+    const std::string* maxScienceText = nullptr;
+    const std::string* turnText = nullptr;
+};
+
+template <typename F>
+const std::string& made(SpectatorPicture::Made& m, std::uint32_t bits, F make) {
+    if (!m.made || m.bits != bits) {
+        m.text = make();
+        m.bits = bits;
+        m.made = true;
+    }
+    return m.text;
+}
+
+Figures workOut(SpectatorPicture& pic, const GameState& s) {
     const PriceTable& p = s.price;
+    Figures f;
+    EmpireTable<std::int32_t> propertyValue{};
+    EmpireTable<float> averageScience{};
+    float maxValue = 0;
+    float maxScience = 0;
+    for (int e = 1; e <= s.empireCount; ++e) {
+        const Empire& em = s.emp(e);
+        const double value = double(em.fortCount) * p.fortPrice + double(em.churchCount) * p.churchPrice +
+                             double(em.universityCount) * p.universityPrice + double(em.millCount) * p.millPrice +
+                             double(em.ships) * p.shipPrice + double(em.soldiers) * p.armyPrice + double(em.gold);
+        propertyValue[static_cast<std::size_t>(e)] = toInt32(value);
+        double scienceSum = 0;
+        for (int k = 1; k <= kScienceFields; ++k) scienceSum += em.science[static_cast<std::size_t>(k)];
+        averageScience[static_cast<std::size_t>(e)] = toSingle(scienceSum / 6);
+        if (propertyValue[static_cast<std::size_t>(e)] > maxValue) maxValue = toSingle(propertyValue[static_cast<std::size_t>(e)]);
+        if (averageScience[static_cast<std::size_t>(e)] > maxScience) maxScience = averageScience[static_cast<std::size_t>(e)];
+    }
+    // A chart whose maximum is 0 has no scale: it draws no bars.
+    auto bar = [&](bool scaled, double share, double maximum, int colour) {
+        if (!scaled) return -1;
+        // A bar that leaves its chart downward (a debt) crosses the rows
+        // below it, where only the captions' row is drawn after it; one
+        // above the chart would cross the texts.
+        const int y = barTop(400 - 300.0 * share / maximum);
+        f.barsInCharts = f.barsInCharts && y >= kChartTop;
+        return (y << 4) + (colour & 15);
+    };
+    for (int e = 1; e <= kMaxEmpires; ++e) {
+        const std::size_t k = static_cast<std::size_t>(e);
+        const int colour = s.empireColour[k];
+        const bool shown = e <= s.empireCount;
+        f.wealthBar[k] = bar(shown && maxValue > 0, propertyValue[k], maxValue, colour);
+        f.scienceBar[k] = bar(shown && maxScience > 0, averageScience[k], maxScience, colour);
+    }
+    f.maxValue = maxValue;
+    f.shownScience = toSingle(std::floor(double(maxScience) * 1000) / 1000);
+    f.maxValueText = &made(pic.madeMaxValue, std::bit_cast<std::uint32_t>(maxValue),
+                           [&] { return " max =" + formatNumber(maxValue) + " gold  "; });
+    f.maxScienceText = &made(pic.madeMaxScience, std::bit_cast<std::uint32_t>(f.shownScience),
+                             [&] { return " max =" + formatNumber(f.shownScience) + "    "; });
+    f.turnText = &made(pic.madeTurn, std::uint16_t(s.turn), [&] { return "Turn:" + formatNumber(s.turn) + ' '; });
+    return f;
+}
+
+// Whether the colours the cells are drawn in are the ones of the picture
+// on the screen (what bringUpToDate finds, without changing anything).
+bool sameColoursAsShown(const SpectatorPicture& pic, const GameState& s) {
+    if (pic.empireCount != s.empireCount || pic.empireColours != s.empireColour) return false;
+    for (std::size_t t = 0; t < pic.terrainColours.size(); ++t)
+        if (pic.terrainColours[t] != std::bit_cast<std::uint32_t>(s.terrain[t].colour)) return false;
+    return true;
+}
+
+bool fits(std::size_t length, int column) { return length <= std::size_t(81 - column); }
+
+// Row 6's texts each within the row, and no bar above its chart: a picture
+// whose parts lie apart.
+bool lieApart(const Figures& f, const GameState& s, std::size_t saveNoteLength) {
+    return f.barsInCharts && fits(f.maxValueText->size(), 1) && fits(f.turnText->size(), 25) &&
+           fits(s.emp(s.currentEmpire).name.size() + 4, 45) && fits(f.maxScienceText->size(), 63) &&
+           fits(saveNoteLength, 35);
+}
+
+// Row 6 and the bars' depths as the picture leaves them, in its order of drawing.
+void leaveMarks(SpectatorPicture::Row& row, std::array<int, 2 * kMaxEmpires + 1>& depth, const Figures& f,
+                const GameState& s) {
+    auto put = [&row](int column, std::string_view text, int colour) {
+        for (const char ch : text) {
+            if (column > 80) return;
+            row[std::size_t(column++)] = std::uint16_t((colour & 15) << 8 | static_cast<unsigned char>(ch));
+        }
+    };
+    put(25, *f.turnText, 7);
+    const int nameColour = s.empireColour[static_cast<std::size_t>(s.currentEmpire)];
+    const std::string& name = s.emp(s.currentEmpire).name;
+    put(45, name, nameColour);
+    put(45 + int(name.size()), "    ", nameColour);
+    put(1, *f.maxValueText, 7);
+    put(63, *f.maxScienceText, 7);
+    auto reach = [&depth](std::size_t k, int bar) {
+        if (bar >= 0) depth[k] = std::max(depth[k], std::min(bar >> 4, Console::kHeight - 1));
+    };
+    for (std::size_t e = 1; e <= std::size_t(kMaxEmpires); ++e) {
+        reach(e, f.wealthBar[e]);
+        reach(e + kMaxEmpires, f.scienceBar[e]);
+    }
+}
+
+// Brings `pic` up to the state; says whether the colours of the cells stayed.
+bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string& saveNote, const Figures& f) {
     bool sameColours = pic.empireCount == s.empireCount;
     pic.empireCount = s.empireCount;
     for (std::size_t t = 0; t < pic.terrainColours.size(); ++t)
@@ -85,68 +228,31 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
             pic.cellChanged[i] =
                 update(pic.cells[i], std::uint32_t(std::uint16_t(cell.owner)) | std::uint32_t(std::uint16_t(cell.terrain)) << 16);
         }
-
-    EmpireTable<std::int32_t> propertyValue{};
-    EmpireTable<float> averageScience{};
-    float maxValue = 0;
-    float maxScience = 0;
-    for (int e = 1; e <= s.empireCount; ++e) {
-        const Empire& em = s.emp(e);
-        const double value = double(em.fortCount) * p.fortPrice + double(em.churchCount) * p.churchPrice +
-                             double(em.universityCount) * p.universityPrice + double(em.millCount) * p.millPrice +
-                             double(em.ships) * p.shipPrice + double(em.soldiers) * p.armyPrice + double(em.gold);
-        propertyValue[static_cast<std::size_t>(e)] = toInt32(value);
-        double scienceSum = 0;
-        for (int f = 1; f <= kScienceFields; ++f) scienceSum += em.science[static_cast<std::size_t>(f)];
-        averageScience[static_cast<std::size_t>(e)] = toSingle(scienceSum / 6);
-        if (propertyValue[static_cast<std::size_t>(e)] > maxValue) maxValue = toSingle(propertyValue[static_cast<std::size_t>(e)]);
-        if (averageScience[static_cast<std::size_t>(e)] > maxScience) maxScience = averageScience[static_cast<std::size_t>(e)];
-    }
-    bool apart = true;
-    // A chart whose maximum is 0 has no scale: it draws no bars.
-    auto bar = [&](bool scaled, double share, double maximum, int colour) {
-        if (!scaled) return -1;
-        // A bar that leaves its chart downward (a debt) crosses the rows
-        // below it, where only the captions' row is drawn after it; one
-        // above the chart would cross the texts.
-        const int y = barTop(400 - 300.0 * share / maximum);
-        apart = apart && y >= kChartTop;
-        return (y << 4) + (colour & 15);
-    };
     for (int e = 1; e <= kMaxEmpires; ++e) {
         const std::size_t k = static_cast<std::size_t>(e);
-        const int colour = s.empireColour[k];
-        const bool shown = e <= s.empireCount;
-        pic.wealthChanged[k] =
-            update(pic.wealthBar[k], bar(shown && maxValue > 0, propertyValue[k], maxValue, colour));
-        pic.scienceChanged[k] =
-            update(pic.scienceBar[k], bar(shown && maxScience > 0, averageScience[k], maxScience, colour));
+        pic.wealthChanged[k] = update(pic.wealthBar[k], f.wealthBar[k]);
+        pic.scienceChanged[k] = update(pic.scienceBar[k], f.scienceBar[k]);
     }
 
     // Each text made again only when what it shows changed.
     using Text = SpectatorPicture::Text;
-    auto text = [](Text& t, bool changed, auto make) {
+    auto text = [](Text& t, bool changed, const std::string& now) {
         t.changed = changed;
-        if (changed || t.text.empty()) t.text = make();  // (empty: never made yet)
+        if (changed || t.text.empty()) t.text = now;  // (empty: never made yet)
     };
-    text(pic.maxValue, update(pic.maxValueBits, std::bit_cast<std::uint32_t>(maxValue)),
-         [&] { return " max =" + formatNumber(maxValue) + " gold  "; });
-    text(pic.turn, update(pic.turnNumber, s.turn), [&] { return "Turn:" + formatNumber(s.turn) + ' '; });
+    text(pic.maxValue, update(pic.maxValueBits, std::bit_cast<std::uint32_t>(f.maxValue)), *f.maxValueText);
+    text(pic.turn, update(pic.turnNumber, s.turn), *f.turnText);
     const std::string& name = s.emp(s.currentEmpire).name;
     const bool nameChanged = pic.name.text.size() != name.size() + 4 || pic.name.text.compare(0, name.size(), name) != 0;
     const bool nameColourChanged = update(pic.nameColour, s.empireColour[static_cast<std::size_t>(s.currentEmpire)] & 15);
-    text(pic.name, nameChanged, [&] { return name + "    "; });
+    pic.name.changed = nameChanged;
+    if (nameChanged) pic.name.text = name + "    ";
     pic.name.changed = nameChanged || nameColourChanged;
-    const float shownScience = toSingle(std::floor(double(maxScience) * 1000) / 1000);
-    text(pic.maxScience, update(pic.maxScienceBits, std::bit_cast<std::uint32_t>(shownScience)),
-         [&] { return " max =" + formatNumber(shownScience) + "    "; });
-    text(pic.saveNote, pic.saveNote.text != saveNote, [&] { return saveNote; });
+    text(pic.maxScience, update(pic.maxScienceBits, std::bit_cast<std::uint32_t>(f.shownScience)), *f.maxScienceText);
+    pic.saveNote.changed = pic.saveNote.text != saveNote;
+    if (pic.saveNote.changed) pic.saveNote.text = saveNote;
 
-    // Each text within its row (row 6 holds four, which are drawn again
-    // together); one that wraps reaches into the parts below.
-    auto fits = [](const Text& t, int column) { return t.text.size() <= std::size_t(81 - column); };
-    pic.apart = apart && fits(pic.maxValue, 1) && fits(pic.turn, 25) && fits(pic.name, 45) &&
-                fits(pic.maxScience, 63) && fits(pic.saveNote, 35);
+    pic.apart = lieApart(f, s, pic.saveNote.text.size());
     return sameColours;
 }
 
@@ -244,21 +350,123 @@ void drawSpectatorChanges(Game& game, const SpectatorPicture& pic) {
     con.setColour(7);
 }
 
-void drawSpectatorScreen(Game& game, const std::string& saveNote) {
+// Draws what the pictures left undrawn since the last one shown would have
+// left and the screen lacks: the ends of row 6's texts, and the debts' bars
+// below the charts (but on the captions' row, which every picture covers
+// again after its bars). Over the picture on the screen, in places it does
+// not draw in (the bars' columns only in the bars' own colours).
+void drawWhatWasLeft(Game& game, SpectatorPicture& pic) {
+    Console& con = game.console;
+    if (!pic.undrawn) return;
+    pic.undrawn = false;
+    std::string run;
+    for (int c = 1; c <= 80;) {
+        const std::uint16_t now = pic.row6[std::size_t(c)];
+        if (now == pic.shownRow6[std::size_t(c)] || now == SpectatorPicture::kUnknown) {
+            ++c;
+            continue;
+        }
+        // A run of one colour, printed at once.
+        const int start = c;
+        run.clear();
+        while (c <= 80 && pic.row6[std::size_t(c)] != pic.shownRow6[std::size_t(c)] &&
+               pic.row6[std::size_t(c)] != SpectatorPicture::kUnknown && (pic.row6[std::size_t(c)] >> 8) == (now >> 8)) {
+            run += static_cast<char>(pic.row6[std::size_t(c)] & 0xFF);
+            pic.shownRow6[std::size_t(c)] = pic.row6[std::size_t(c)];
+            ++c;
+        }
+        con.locate(6, start);
+        con.setColour(now >> 8);
+        con.printText(run, End::Stay);
+    }
+    constexpr int kCaptionsBottom = kCaptionsTop + 15;
+    for (int e = 1; e <= kMaxEmpires; ++e) {
+        const int colour = game.state.empireColour[std::size_t(e)] & 15;
+        for (const int k : {e, e + kMaxEmpires}) {
+            const int to = pic.depth[std::size_t(k)];
+            const int from = std::max(pic.shownDepth[std::size_t(k)], kChartBottom) + 1;
+            if (to < from) continue;
+            const int x = k <= kMaxEmpires ? 10 * e + 20 : 10 * e + 500;
+            if (from < kCaptionsTop) con.drawLine(x, from, x, std::min(to, kCaptionsTop - 1), colour);
+            if (to > kCaptionsBottom) con.drawLine(x, std::max(from, kCaptionsBottom + 1), x, to, colour);
+            pic.shownDepth[std::size_t(k)] = to;
+        }
+    }
+    con.locate(30, 1);
+    con.setColour(7);
+}
+
+// `shown`: a key is awaited after the picture. Says whether it was drawn.
+bool drawSpectatorScreen(Game& game, const std::string& saveNote, bool shown) {
     if (!game.spectatorPicture) game.spectatorPicture = std::make_shared<SpectatorPicture>();
     SpectatorPicture& pic = *game.spectatorPicture;
+    const GameState& s = game.state;
     const bool lastApart = pic.apart;
     const bool untouched = game.console.untouchedSince(pic.drawnAt);
-    const bool sameColours = bringUpToDate(pic, game.state, saveNote);
-    if (lastApart && pic.apart && untouched && sameColours) drawSpectatorChanges(game, pic);
-    else drawWholeSpectatorScreen(game, pic);
+    if (!untouched) {
+        // Something else drew since the last picture: what the screen holds
+        // outside the parts is not known, and what pictures left undrawn
+        // would have left there is gone (the screens that follow a game run
+        // on to its end, the victory and the closing question, clear it).
+        pic.undrawn = false;
+        pic.row6 = pic.shownRow6 = SpectatorPicture::unknownRow();
+        pic.depth = pic.shownDepth = SpectatorPicture::baseLines();
+    }
+    const Figures f = workOut(pic, s);
+    // Left undrawn only while the screen holds the last picture, alone, and
+    // this one would be drawn over it part by part.
+    if (!shown && lastApart && untouched && lieApart(f, s, pic.saveNote.text.size()) && sameColoursAsShown(pic, s) &&
+        saveNote == pic.saveNote.text) {
+        leaveMarks(pic.row6, pic.depth, f, s);
+        pic.undrawn = true;
+        return false;
+    }
+    const bool sameColours = bringUpToDate(pic, s, saveNote, f);
+    if (lastApart && pic.apart && untouched && sameColours) {
+        drawSpectatorChanges(game, pic);
+        leaveMarks(pic.shownRow6, pic.shownDepth, f, s);
+        leaveMarks(pic.row6, pic.depth, f, s);
+        drawWhatWasLeft(game, pic);
+    } else {
+        // The whole picture covers everything but what earlier ones left:
+        // that goes first, as it came first.
+        drawWhatWasLeft(game, pic);
+        drawWholeSpectatorScreen(game, pic);
+        if (!pic.apart) {
+            // This picture reached past its parts: what the screen holds
+            // outside them is not known.
+            pic.row6 = pic.shownRow6 = SpectatorPicture::unknownRow();
+            pic.depth = pic.shownDepth = SpectatorPicture::baseLines();
+        }
+        if (pic.apart) {
+            leaveMarks(pic.shownRow6, pic.shownDepth, f, s);
+            leaveMarks(pic.row6, pic.depth, f, s);
+        }
+    }
     pic.drawnAt = game.console.drawCount();
+    return true;
 }
+
+// Should the turn after a picture left undrawn end the program (its profile
+// cannot be read: before it changed anything), the error is printed over
+// that picture, as it was.
+struct UndrawnPicture {
+    Game& game;
+    const std::string& saveNote;
+    bool undrawn;
+    UndrawnPicture(Game& g, const std::string& note, bool left) : game(g), saveNote(note), undrawn(left) {}
+    UndrawnPicture(const UndrawnPicture&) = delete;
+    UndrawnPicture& operator=(const UndrawnPicture&) = delete;
+    ~UndrawnPicture() {
+        if (undrawn && std::uncaught_exceptions() > 0) drawSpectatorScreen(game, saveNote, true);
+    }
+};
 
 CycleStep playOneComputerTurn(Game& game, int recountedFor) {
     playComputerTurn(game, recountedFor);
     resolveTurn(game);
     endTurn(game);
+    ++game.played.computer;
     return CycleStep::NextTurn;
 }
 
@@ -288,9 +496,15 @@ CycleStep runSpectatorMode(Game& game, int recountedFor) {
             }
         }
 
-        drawSpectatorScreen(game, saveFailure.empty() ? s.lastSaveFile : saveFailure);
+        const std::string& saveNote = saveFailure.empty() ? s.lastSaveFile : saveFailure;
+        // Nobody sees the picture of a turn the game runs on from.
+        const bool runOn = s.turn < s.spectatorStopTurn;
+        const bool drawn = drawSpectatorScreen(game, saveNote, !runOn);
 
-        if (s.turn < s.spectatorStopTurn) return playOneComputerTurn(game, recountedFor);
+        if (runOn) {
+            const UndrawnPicture undrawn{game, saveNote, !drawn};
+            return playOneComputerTurn(game, recountedFor);
+        }
 
         std::string key;
         do {

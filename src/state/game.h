@@ -7,6 +7,7 @@
 #include "state/state.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,12 @@ struct Game {
     bool autosaveFailed = false;  // said once
 
     RememberedFrontDistances frontDistances;
+    // The empire-turns played to their end (resolution and endTurn()) since
+    // the program started, by who played them: for the tools that measure.
+    struct PlayedTurns {
+        std::uint64_t computer = 0;
+        std::uint64_t human = 0;
+    } played;
     std::shared_ptr<SpectatorPicture> spectatorPicture;
     std::shared_ptr<MapScreenPicture> mapScreenPicture;
 

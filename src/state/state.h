@@ -118,8 +118,50 @@ struct MoraleMemory {
         bool operator==(const Figures&) const = default;
     };
     std::array<Figures, kMaxEmpires + 1> empire{};
-    // The morale each empire's cells were given, in map order.
+    // The morale each empire's cells were given, in map order, and where
+    // those cells are (row * 16 + column).
     std::array<std::array<float, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> morale{};
+    std::array<std::array<std::uint8_t, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> place{};
+    std::array<std::uint16_t, kMaxEmpires + 1> count{};
+};
+
+// What the last recount counted from the owners and terrains of the cells
+// alone (land, food capacity, borders), with those owners and terrains: a
+// recount of the same map of owners takes them from here.
+struct OwnerCountMemory {
+    bool known = false;
+    std::int16_t empireCount = 0;
+    std::array<std::uint32_t, 10> food{};  // the bits of each terrain's food
+    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cells{};  // owner | terrain << 32
+    std::array<std::int16_t, kMaxEmpires + 1> landCount{};
+    std::array<std::int32_t, kMaxEmpires + 1> foodCapacity{};
+    std::int32_t seaCells = 0;
+    std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> border{};
+};
+
+// What the last remembered recount (rememberAggregates) read and wrote: a
+// recount that would read the same is the same, and writes the same again.
+// Derived; never stored.
+struct AggregateMemory {
+    bool known = false;
+    // What it read: the empires, the current one, each terrain's food (its
+    // bits), the relations, every empire's ships and troops afloat, and each
+    // cell's nine layers (but the original owner, which comes with them).
+    std::int16_t empireCount = 0, currentEmpire = 0;
+    bool anyIncoming = false;  // troops under way on some cell
+    std::array<std::uint32_t, 10> food{};
+    std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> relation{};
+    std::array<std::array<std::int16_t, 3>, kMaxEmpires + 1> afloat{};  // ships, troops at sea, embarked
+    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cellsLow{}, cellsHigh{};  // layers 1-4, 5-8
+    std::array<std::int16_t, std::size_t(kMapSize) * kMapSize> incoming{};
+    // What it wrote, empires 0..empireCount.
+    struct Counts {
+        std::int16_t landCount = 0, fortCount = 0, churchCount = 0, universityCount = 0, millCount = 0, ships = 0;
+        std::int32_t foodCapacity = 0, soldiers = 0;
+        float navalShare = 0, tradeArea = 0;
+    };
+    std::array<Counts, kMaxEmpires + 1> counts{};
+    std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> border{};
 };
 
 struct GameState {
@@ -156,6 +198,8 @@ struct GameState {
     std::array<BestResult, 10> bestResult{};  // 1..9
     float spectatorStopTurn = 0;           // belongs to the program run
     MoraleMemory moraleMemory{};           // derived: see computeMorale()
+    AggregateMemory aggregateMemory{};     // derived: see rememberAggregates()
+    OwnerCountMemory ownerCountMemory{};   // derived: see recountAggregates()
 
     // constants, set by initConstants()
     EmpireTable<std::int16_t> empireColour{};

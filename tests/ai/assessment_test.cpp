@@ -43,8 +43,7 @@ TEST_F(Assessment, TaxSearchKeepsTheHighestRateAboveTheFloor) {
         p.minimumTaxRate = c.minimumRate;
         s.emp(1).unemployed = 0;
         ScriptedMorale morale{c.moraleAt, std::string(c.what) == "every rate above the floor" ? 0.9f : 0.4f};
-        std::function<void(GameState&)> fn = std::ref(morale);
-        searchTaxRate(s, p, fn);
+        searchTaxRateBy(s, p, std::ref(morale));
         EXPECT_EQ(s.emp(1).taxRate, c.expected);
         EXPECT_EQ(morale.lastRate, c.expected);  // the morale left is the chosen rate's
     }

@@ -254,6 +254,130 @@ TEST_F(ComputerGames, RecountStillHoldsSaysNoWhereARecountChangesCounts) {
     }
 }
 
+namespace {
+
+// recallAggregates on a copy of `s`, with what it remembers, a recount of
+// another (which remembers the owners' counts) and a recount of one that
+// remembers nothing: the same counts. Says whether the memory of the recall
+// was used (a copy whose memory is marked gets the mark back).
+bool expectRecalledCountsAreFresh(const GameState& s) {
+    GameState recalled = s;
+    GameState recounted = s;
+    GameState fresh = s;
+    fresh.aggregateMemory = AggregateMemory{};
+    fresh.ownerCountMemory = OwnerCountMemory{};
+    recallAggregates(recalled);
+    recountAggregates(recounted);
+    recountAggregates(fresh);
+    expectSameCounts(recalled, fresh);
+    expectSameCounts(recounted, fresh);
+    GameState marked = s;
+    marked.aggregateMemory.counts[0].landCount = -7;
+    recallAggregates(marked);
+    return marked.emp(0).landCount == -7;
+}
+
+bool sameEveryCount(const GameState& a, const GameState& b) {
+    for (int i = 0; i <= kMaxEmpires; ++i) {
+        const Empire& x = a.emp(i);
+        const Empire& y = b.emp(i);
+        if (x.fortCount != y.fortCount || x.churchCount != y.churchCount || x.universityCount != y.universityCount ||
+            x.millCount != y.millCount || x.foodCapacity != y.foodCapacity)
+            return false;
+    }
+    return sameCounts(a, b);
+}
+
+}  // namespace
+
+// The turn starts with the counts the resolution remembered where nothing
+// they come from changed since, and a recount takes land, food and borders
+// from the last where no owner changed: at every step of whole games (the
+// cycle's own counts among them) they are the counts worked out afresh.
+TEST_F(ComputerGames, RecalledCountsAreTheCountsWorkedOutAfresh) {
+    for (const std::string& scenario : shippedScenarios()) {
+        SCOPED_TRACE(scenario);
+        Arena arena;
+        arena.start(scenario, 1357);
+        Game& game = arena.game;
+        GameState& s = game.state;
+        int used = 0;
+        for (int turn = 0; turn < 1500; ++turn) {
+            used += expectRecalledCountsAreFresh(s);
+            if (!beginComputerTurn(game)) break;
+            playComputerTurn(game);
+            used += expectRecalledCountsAreFresh(s);
+            resolveTurn(game);
+            used += expectRecalledCountsAreFresh(s);
+            endTurn(game);
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(used, 100);
+    }
+}
+
+// Each thing the count reads, changed after it was remembered: the recall
+// counts afresh (and the change did change a count, so it was put to the test).
+TEST_F(ComputerGames, RecalledCountsFollowEveryChangeOfWhatTheyComeFrom) {
+    Arena arena;
+    arena.start("nine.scn", 4321);
+    GameState& base = arena.game.state;
+    base.currentEmpire = 1;
+    auto firstCellOf = [](GameState& g, int owner) -> Territory& {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (g.cell(r, c).owner == owner) return g.cell(r, c);
+        throw std::logic_error("no cell");
+    };
+    rememberAggregates(base);
+    ASSERT_TRUE(expectRecalledCountsAreFresh(base));
+    struct Case {
+        const char* what;
+        std::function<void(GameState&)> change;
+    } cases[] = {
+        {"a cell changes owner", [&](GameState& g) { firstCellOf(g, 2).owner = 3; }},
+        {"a cell's terrain", [&](GameState& g) { Territory& t = firstCellOf(g, 2); t.terrain = std::int16_t(t.terrain % 9 + 1); }},
+        {"forts", [&](GameState& g) { firstCellOf(g, 2).forts += 1; }},
+        {"churches", [&](GameState& g) { firstCellOf(g, 2).churches += 1; }},
+        {"universities", [&](GameState& g) { firstCellOf(g, 2).universities += 1; }},
+        {"mills", [&](GameState& g) { firstCellOf(g, 2).mills += 1; }},
+        {"an army", [&](GameState& g) { firstCellOf(g, 2).army += 5; }},
+        {"troops under way", [&](GameState& g) { firstCellOf(g, 2).incomingTroops = 5; }},
+        {"a terrain's food", [](GameState& g) { g.terrain[1].food += 1; g.terrain[2].food += 1; }},
+        {"a relation", [](GameState& g) { g.relation[1][2] = g.relation[2][1] = g.relation[1][2] > 2 ? 1 : 5; }},
+        {"ships", [](GameState& g) { g.emp(3).ships += 10; }},
+        {"troops at sea", [](GameState& g) { g.emp(3).troopsAtSea += 10; }},
+        {"troops embarked", [](GameState& g) { g.emp(3).troopsEmbarked += 10; }},
+        {"fewer empires", [](GameState& g) { g.empireCount = 8; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState g = base;
+        c.change(g);
+        GameState recalled = g;
+        recallAggregates(recalled);
+        EXPECT_FALSE(sameEveryCount(recalled, base));
+        EXPECT_FALSE(expectRecalledCountsAreFresh(g));
+    }
+    // Troops under way count for the empire whose turn it is: remembered
+    // with them, another current empire counts afresh; without any, whose
+    // turn it is makes no difference.
+    GameState underWay = base;
+    firstCellOf(underWay, 1).incomingTroops = 12;
+    rememberAggregates(underWay);
+    underWay.currentEmpire = 2;
+    EXPECT_FALSE(expectRecalledCountsAreFresh(underWay));
+    GameState none = base;
+    none.currentEmpire = 4;
+    EXPECT_TRUE(expectRecalledCountsAreFresh(none));
+    // The figures the count writes, changed since (the food step's food
+    // capacity, the tidying's soldiers), are written back.
+    GameState written = base;
+    written.emp(2).foodCapacity = 1;
+    written.emp(2).soldiers = 0;
+    EXPECT_TRUE(expectRecalledCountsAreFresh(written));
+}
+
 // The end of a turn leaves the front distances as they are when no owner or
 // relation changed: after every turn of whole games (and of a second game on
 // the same map in the same context) they are those worked out afresh.

@@ -110,6 +110,40 @@ TEST_F(DuelToVictory, TheRecordGoesToTheWinnersSlotWithItsProfile) {
     }
 }
 
+TEST_F(DuelToVictory, TheTurnsCountedAreThoseOfTheGameNotOfTheKeys) {
+    // Keys go on after the victory (the music, the last wait, the closing
+    // question): they play no turn. Both empires live until the game is won,
+    // so the turns are the rounds before the last and the empires before the
+    // one that stands current.
+    PlayFolder play;
+    ASSERT_EQ(play.replay(keys + "repeat 30 n\n", options + " --turns"), 0) << play.dir.read("err.txt");
+    const Position end = positionIn(play.dir.read("final.scn"));
+    const int turns = 2 * (end.turn - 1) + end.currentEmpire - 1;
+    EXPECT_LT(turns, 2 * 400);
+    EXPECT_EQ(play.dir.read("err.txt"), "vardan-replay: " + std::to_string(turns) + " empire-turns played (" +
+                                            std::to_string(turns) + " computer, 0 human)\n");
+}
+
+TEST(Replay, TheTurnsOfARunAreCountedByWhoPlayedThem) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no turn played", kOpeningKeys + "\\r\n0\n", "0 empire-turns played (0 computer, 0 human)"},
+        // Empire 1's turn, then the seven computers' until it is empire 1's again.
+        {"one human round", kOpeningKeys + "\\r\n0\nE\nrepeat 40 \\s\n", "8 empire-turns played (7 computer, 1 human)"},
+        {"one empire of the spectator", kWatchDuel + "repeat 6 N\nn\n", "13 empire-turns played (13 computer, 0 human)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayFolder play;
+        ASSERT_EQ(play.replay(c.keys, "--turns"), 0);
+        EXPECT_EQ(play.dir.read("err.txt"), std::string("vardan-replay: ") + c.told + "\n");
+    }
+}
+
 TEST_F(DuelToVictory, ATieReplacesTheRecordOneTurnMoreLeavesIt) {
     // Where and when the game is won, from a first run.
     PlayFolder first;

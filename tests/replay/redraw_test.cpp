@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,14 +40,24 @@ std::uint64_t digest(const std::uint8_t* p, std::size_t n) {
     return h;
 }
 
-Playback play(const std::vector<std::string>& keys, bool wholeRedraws) {
+// `prepare` runs in the play folder before the game starts, `beforeKey(n)`
+// before key n is taken.
+struct Hooks {
+    std::function<void()> prepare;
+    std::function<void(std::size_t)> beforeKey;
+};
+
+Playback play(const std::vector<std::string>& keys, bool wholeRedraws, const Hooks& hooks = {}) {
+    const auto& prepare = hooks.prepare;
     testsupport::PlayFolder folder;
+    if (prepare) prepare();
     Playback out;
     platform::HeadlessPlatform machine;
     machine.pushKeys(keys);
     machine.setClock(43200);
     machine.setDate({2020, 5, 1});
-    machine.onBeforeKey([&](std::size_t) {
+    machine.onBeforeKey([&](std::size_t n) {
+        if (hooks.beforeKey) hooks.beforeKey(n);
         out.screens.push_back(digest(machine.frame(), std::size_t(Console::kWidth) * Console::kHeight));
     });
     Console console(machine);
@@ -66,9 +78,9 @@ Playback play(const std::vector<std::string>& keys, bool wholeRedraws) {
     return out;
 }
 
-void expectSameScreens(const std::vector<std::string>& keys, const std::string& what) {
-    const Playback changes = play(keys, false);
-    const Playback whole = play(keys, true);
+void expectSameScreens(const std::vector<std::string>& keys, const std::string& what, const Hooks& hooks = {}) {
+    const Playback changes = play(keys, false, hooks);
+    const Playback whole = play(keys, true, hooks);
     ASSERT_EQ(changes.screens.size(), whole.screens.size()) << what;
     for (std::size_t k = 0; k < whole.screens.size(); ++k)
         ASSERT_EQ(changes.screens[k], whole.screens[k]) << what << ": the screen before key " << k + 1;
@@ -95,6 +107,58 @@ TEST(WholeRedraws, SpectatorGamesLookTheSameAsWholePictures) {
         }
         expectSameScreens(keys, scenario);
     }
+}
+
+// The spectator screen draws only the pictures that are shown (before a
+// key), and what the others would have left: the ends of longer names on
+// row 6 and the bars of debts below the charts. Names of every length and
+// empires deep in debt, some of them paying it off on the way.
+TEST(WholeRedraws, PicturesNobodySawLeaveWhatTheyWouldHave) {
+    auto oddNine = [] {
+        GameState s;
+        initConstants(s);
+        loadScenario(s, "nine.scn");
+        const char* names[] = {"", "A", "Bretwaldas of the North", "Cy", "Dunmore Vale", "E",
+                               "Farthest Marches", "Go", "Hy", "Iskander the Second"};
+        const std::int32_t gold[] = {0, 500, -20000, 100, -300000, -6000, -2500, -90000, -12000, -40};
+        for (int e = 1; e <= s.empireCount; ++e) {
+            s.emp(e).name = names[e];
+            s.emp(e).gold = gold[e];
+        }
+        // The richest at first by an army whose upkeep it cannot pay: the
+        // top of the wealth chart falls during the first round, and the
+        // debts' bars reach deeper than before it.
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (s.cell(r, c).owner == 1) s.cell(r, c).army = 3000;
+        writeScenario(s, "odd.scn", true);
+    };
+    std::vector<std::string> keys = opening("odd.scn");
+    keys.insert(keys.end(), {"1", "0"});
+    std::vector<std::string> ending = keys;
+    for (int round = 0; round < 400; ++round) keys.push_back(round % 53 == 9 ? "s" : round % 17 == 3 ? "n" : "N");
+    expectSameScreens(keys, "odd.scn", {oddNine, {}});
+
+    // A profile gone while the game ran on: the error stands over the
+    // picture before that empire's turn, which nobody would have seen.
+    for (int round = 0; round < 6; ++round) ending.push_back("N");
+    ending.insert(ending.end(), {"x", "x"});
+    const std::size_t lastRound = ending.size() - 2;
+    auto removeProfile = [lastRound](std::size_t n) {
+        if (n == lastRound) std::filesystem::remove("peaceful.ai");
+    };
+    expectSameScreens(ending, "odd.scn without peaceful.ai", {oddNine, removeProfile});
+
+    // Won while running on: the victory screen and the closing question
+    // clear what the pictures left; a new game's first picture has none of it.
+    std::vector<std::string> again = opening("odd.scn");
+    again.insert(again.end(), {"1", "0"});
+    for (int round = 0; round < 600; ++round) again.push_back("N");
+    again.push_back("y");
+    const std::vector<std::string> next = opening("odd.scn");
+    again.insert(again.end(), next.begin(), next.end());
+    again.insert(again.end(), {"1", "0", "N", "N", "n", "N"});
+    expectSameScreens(again, "odd.scn twice", {oddNine, {}});
 }
 
 // Human games of random keys: every command and screen of the map, with

@@ -273,6 +273,18 @@ TEST(PlainRules, DerivedFiguresMatchTheRulesCellByCell) {
                 plainEmpireMorale(plain, e);
             }
             ASSERT_EQ(derived(game), derived(plain)) << x.name << ", seed " << seed << ": empire morale";
+            // The tax search's morale at other rates, worked out once per empire.
+            for (int e = 1; e <= x.empires; ++e) {
+                const MoraleAtTaxRates atRates(game, e);
+                for (const int g : {0, 1, 13, 25, 49, 80}) {
+                    GameState other = plain;
+                    other.emp(e).taxRate = float(g / 100.0);
+                    plainEmpireMorale(other, e);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(atRates.at(float(g / 100.0))),
+                              std::bit_cast<std::uint32_t>(other.emp(e).morale))
+                        << x.name << ", seed " << seed << ", empire " << e << ", tax " << g << " %";
+                }
+            }
 
             computeFrontDistance(game);
             plainFrontDistance(plain);

@@ -1,0 +1,113 @@
+// The memory of a recount: the turn cycle recounts at the start of every
+// turn, and mostly nothing the recount reads has changed since the end of
+// the last turn's resolution counted; comparing what it reads costs less
+// than counting it.
+#include "resolution/economy.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// The cell's layers in three words: owner, original owner, terrain, forts;
+// churches, universities, mills, army; incoming troops.
+static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, churches) == 8 &&
+              offsetof(Territory, incomingTroops) == 16);
+
+struct CellWords {
+    std::uint64_t low, high;
+    std::int16_t incoming;
+};
+
+inline CellWords wordsOf(const Territory& t) {
+    CellWords w;
+    std::memcpy(&w.low, &t.owner, sizeof w.low);
+    std::memcpy(&w.high, &t.churches, sizeof w.high);
+    w.incoming = t.incomingTroops;
+    return w;
+}
+
+std::array<std::uint32_t, 10> foodBits(const GameState& s) {
+    std::array<std::uint32_t, 10> f;
+    for (std::size_t t = 0; t < f.size(); ++t) f[t] = std::bit_cast<std::uint32_t>(s.terrain[t].food);
+    return f;
+}
+
+std::array<std::int16_t, 3> afloatOf(const Empire& e) { return {e.ships, e.troopsAtSea, e.troopsEmbarked}; }
+
+}  // namespace
+
+void rememberAggregates(GameState& s) {
+    AggregateMemory& m = s.aggregateMemory;
+    m.known = false;
+    m.empireCount = s.empireCount;
+    m.currentEmpire = s.currentEmpire;
+    m.food = foodBits(s);
+    m.relation = s.relation;
+    for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) m.afloat[i] = afloatOf(s.emp(int(i)));
+    // The cells' layers are kept by the count as it reads them.
+    recountAggregates(s, &m);
+    // An owner beyond the empires has its counts added to, not set: no
+    // count of such a map is remembered (nor its owners' part).
+    if (!s.ownerCountMemory.known) return;
+    for (int i = 0; i <= s.empireCount; ++i) {
+        const Empire& e = s.emp(i);
+        AggregateMemory::Counts& n = m.counts[std::size_t(i)];
+        n.landCount = e.landCount;
+        n.fortCount = e.fortCount;
+        n.churchCount = e.churchCount;
+        n.universityCount = e.universityCount;
+        n.millCount = e.millCount;
+        n.ships = e.ships;
+        n.foodCapacity = e.foodCapacity;
+        n.soldiers = e.soldiers;
+        n.navalShare = e.navalShare;
+        n.tradeArea = e.tradeArea;
+    }
+    m.border = s.border;
+    m.known = true;
+}
+
+void recallAggregates(GameState& s) {
+    const AggregateMemory& m = s.aggregateMemory;
+    // The current empire counts only the troops under way (which are
+    // compared with the cells): without any, whose turn it is makes no
+    // difference.
+    bool same = m.known && m.empireCount == s.empireCount && (!m.anyIncoming || m.currentEmpire == s.currentEmpire) &&
+                m.food == foodBits(s) && m.relation == s.relation;
+    for (std::size_t i = 0; same && i <= std::size_t(kMaxEmpires); ++i) same = m.afloat[i] == afloatOf(s.emp(int(i)));
+    std::size_t k = 0;
+    for (int r = 1; same && r <= kMapSize; ++r) {
+        // Row by row: a row's differences or'ed, then one test.
+        std::uint64_t differ = 0;
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
+            const CellWords w = wordsOf(*t);
+            differ |= (w.low ^ m.cellsLow[k]) | (w.high ^ m.cellsHigh[k]) | std::uint16_t(w.incoming ^ m.incoming[k]);
+        }
+        same = differ == 0;
+    }
+    if (!same) {
+        recountAggregates(s);
+        return;
+    }
+    for (int i = 0; i <= s.empireCount; ++i) {
+        Empire& e = s.emp(i);
+        const AggregateMemory::Counts& n = m.counts[std::size_t(i)];
+        e.landCount = n.landCount;
+        e.fortCount = n.fortCount;
+        e.churchCount = n.churchCount;
+        e.universityCount = n.universityCount;
+        e.millCount = n.millCount;
+        e.foodCapacity = n.foodCapacity;
+        e.soldiers = n.soldiers;
+        e.navalShare = n.navalShare;
+        // The count leaves the ships and the trade area of "no empire" alone.
+        if (i > 0) {
+            e.ships = n.ships;
+            e.tradeArea = n.tradeArea;
+        }
+    }
+    const std::size_t width = std::size_t(s.empireCount + 1) * sizeof(std::int16_t);
+    for (std::size_t i = 0; i <= std::size_t(s.empireCount); ++i) std::memcpy(s.border[i].data(), m.border[i].data(), width);
+}
