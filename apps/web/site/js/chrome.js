@@ -23,15 +23,34 @@
     return [Math.max(1, Math.floor(ah * 4 / 3)), ah];
   }
 
+  // Whether the engine has WebAssembly and the features the programs are
+  // built with: a module of one function that copies memory (bulk memory),
+  // converts a float without trapping and splats a 128-bit vector.
+  function wasmFeatures() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.validate !== 'function') return false;
+    const probe = new Uint8Array([
+      0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // header
+      0x01, 0x04, 0x01, 0x60, 0x00, 0x00,              // type: () -> ()
+      0x03, 0x02, 0x01, 0x00,                          // one function
+      0x05, 0x03, 0x01, 0x00, 0x01,                    // one page of memory
+      0x0a, 0x1b, 0x01, 0x19, 0x00,                    // code: one body, no locals
+      0x41, 0x00, 0x41, 0x00, 0x41, 0x00, 0xfc, 0x0a, 0x00, 0x00,  // memory.copy
+      0x43, 0x00, 0x00, 0x00, 0x00, 0xfc, 0x00, 0x1a,  // i32.trunc_sat_f32_s
+      0x41, 0x00, 0xfd, 0x11, 0x1a,                    // i32x4.splat
+      0x0b]);
+    try { return WebAssembly.validate(probe); } catch (e) { return false; }
+  }
+
   function start(options) {
     const canvas = $('screen');
     const stage = $('stage');
     const status = $('status');
     const say = (text) => { status.textContent = text; status.hidden = !text; };
 
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      say('This browser cannot run WebAssembly, which ' + options.title +
-          ' needs. Any current version of Firefox, Chrome, Edge or Safari can.');
+    if (!wasmFeatures()) {
+      say('This browser cannot run the WebAssembly ' + options.title + ' is built as (with 128-bit SIMD, ' +
+          'bulk memory and non-trapping float-to-int conversions). Any current version of Firefox, ' +
+          'Chrome, Edge or Safari can.');
       return;
     }
 
@@ -155,5 +174,5 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
-  global.VardanPage = { start, download, pictureSize };
+  global.VardanPage = { start, download, pictureSize, wasmFeatures };
 })(window);
