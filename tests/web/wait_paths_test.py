@@ -77,8 +77,22 @@ def build(dir, instrumented):
     return wasm, js
 
 
+# Names as the lists write them (Emscripten reads a '.' there as a blank).
+PATTERNS = [
+    ('Console::waitKey()', 'Console::waitKey()'),
+    ('std::__2::ios_base::~ios_base().1', 'std::__2::ios_base::~ios_base()*'),
+    ('__cxx_global_array_dtor.1.1', '__cxx_global_array_dtor*'),
+    ('format(char const*, ...)', 'format(char const*, *)'),
+]
+
+
 def main():
     failures = []
+    sys.path.insert(0, os.path.dirname(tool))
+    import wait_paths
+    for name, expected in PATTERNS:
+        if wait_paths.pattern(name) != expected:
+            failures.append('pattern of %s: %s, expected %s' % (name, wait_paths.pattern(name), expected))
     expected = {name for name, waits, _ in FUNCTIONS if waits}
     with tempfile.TemporaryDirectory() as dir:
         wasm, js = build(dir, expected)
