@@ -8,9 +8,9 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
 
 #ifndef DEMO_PROGRAM
 #error "DEMO_PROGRAM must name the program"
@@ -34,7 +34,7 @@ int run(const char* name) {
     } else {
         const auto program = plasma::programByName(name);
         if (!program) {
-            std::cerr << name << ": not a demo\n";
+            std::fprintf(stderr, "%s: not a demo\n", name);
             return 1;
         }
         plasma::runPlasma(display, *program);
@@ -50,7 +50,7 @@ int main() {
     try {
         status = run(name);
     } catch (const std::exception& e) {
-        std::cerr << name << ": " << e.what() << "\n";
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
     }
     web_program_ended(status);
     return status;

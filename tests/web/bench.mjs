@@ -92,6 +92,7 @@ const median = (a) => { const s = [...a].sort((x, y) => x - y); const m = s.leng
 // the seconds and the save's bytes.
 async function browserGame(page, keys, saveKey, saveName, begin, profiler, name) {
   for (const k of keys) await page.keyboard.press(browserKey(k));
+  if (begin === 'start' && process.env.COLD_DELAY) await page.waitForTimeout(Number(process.env.COLD_DELAY));
   if (profiler) await profiler.begin();
   const seconds = await page.evaluate(async ({ saveKey, begin }) => {
     const t = window.vardanTest;
