@@ -4,6 +4,7 @@
 // the message for a browser without WebAssembly. Then it loads the program.
 //
 //   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true});
+//   VardanPage.start({program: 'fluxa', module: 'demos', title: 'fluxa'});
 //
 // `folder`: the program works in the game folder (files.js), kept in the
 // browser's IndexedDB.
@@ -159,8 +160,12 @@
     if (options.folder) VardanFiles.attach(module);
     global.Module = module;
     const script = document.createElement('script');
-    script.src = options.program + '.js';
-    script.onerror = () => say('Could not load ' + options.program + '.js.');
+    // `module`: the programs that share one module (the demos) are told
+    // which one to be by their first argument.
+    const file = (options.module || options.program) + '.js';
+    if (options.module) module.arguments = [options.program];
+    script.src = file;
+    script.onerror = () => say('Could not load ' + file + '.');
     document.body.appendChild(script);
   }
 
