@@ -8,8 +8,10 @@
 //     Native (vardan-replay on the keys up to the "s") and browser runs are
 //     interleaved in one run: native, browser cold (the first game after the
 //     page loads), browser warm (the same game again in the same page, the
-//     program started once more), native, ...; the saves the "s" writes are
-//     compared with the native one, byte for byte;
+//     program started once more), browser reloaded (the first game after the
+//     page is loaded again: the module is in the browser's cache), native,
+//     ...; the saves the "s" writes are compared with the native one, byte
+//     for byte;
 //   - plasma frames per second on the plasma page (paced by the display, as
 //     on the desktop).
 import { execFileSync } from 'node:child_process';
@@ -105,7 +107,7 @@ async function browserGame(page, keys, saveKey, saveName, begin, profiler, name)
       watch();
     });
     // From the program's start (the folder is ready then) to the "s".
-    return (t.atTime - Math.max(started, t.started)) / 1000;
+    return (t.atTime - Math.max(started, t.started || 0)) / 1000;
   }, { saveKey, begin });
   if (profiler) await profiler.end(name);
   await page.evaluate(() => { const t = window.vardanTest; t.autoUntil = Infinity; t.release(); });
@@ -134,7 +136,7 @@ export async function runBench({ browser, base, replay, data, site, serve }) {
     const turns = empireTurns(replay, dir, fs.readFileSync(path.join(dir, 'played.scn')));
     const startUp = Math.min(...[0, 1, 2].map(() => replayRun(replay, dir, opening)));
 
-    const native = [], cold = [], warm = [];
+    const native = [], cold = [], warm = [], reloaded = [];
     for (let i = 0; i < runs; i++) {
       native.push(replayRun(replay, dir, played));
       const context = await browser.newContext();
@@ -145,11 +147,17 @@ export async function runBench({ browser, base, replay, data, site, serve }) {
       const profiler = process.env.PROFILE && i === 0 ? await startProfile(context, page) : null;
       const first = await browserGame(page, keys, saveKey, 'save1.scn', 'start', profiler, 'cold');
       const second = await browserGame(page, keys, saveKey, 'save2.scn', 'again', profiler, 'warm');
+      // The page loaded again: the browser has the module (and what it
+      // compiled of it) in its cache, as for a visitor coming back.
+      await page.reload();
+      await page.waitForFunction(() => window.vardanTest && typeof window.vardanTest.start === 'function');
+      const third = await browserGame(page, keys, saveKey, 'save3.scn', 'start');
       await context.close();
-      for (const g of [first, second])
+      for (const g of [first, second, third])
         if (Buffer.compare(g.save, expected) !== 0) throw new Error('a browser save differs from the native save');
       cold.push(first.seconds);
       warm.push(second.seconds);
+      reloaded.push(third.seconds);
     }
     native.push(replayRun(replay, dir, played));
     // Each browser run against the native runs either side of it.
@@ -165,6 +173,7 @@ export async function runBench({ browser, base, replay, data, site, serve }) {
                 `(start-up and exit alone ${startUp.toFixed(3)} s), ${Math.round(turns / median(native))} empire-turns/s`);
     line('browser cold:      ', cold);
     line('browser warm:      ', warm);
+    line('browser reloaded:  ', reloaded);
     // Plasma: frames shown in two seconds.
     const context = await browser.newContext();
     const page = await context.newPage();
