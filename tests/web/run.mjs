@@ -4,8 +4,8 @@
 //       the same keys and clock, before every key;
 //   (b) a save made in the page is still in the game folder after a reload,
 //       byte for byte the native save of the same run;
-//   (c) an uploaded broken scenario gets the game's error screen, the same as
-//       native, and the folder keeps its files;
+//   (c) an uploaded broken scenario or computer profile gets the game's error
+//       screen, the same as native, and the folder keeps its files;
 //   (d) every demo page draws and ends on its key.
 //
 //   node tests/web/run.mjs --site build/web/site --replay build/release/apps/vardan-replay
@@ -220,28 +220,41 @@ test('a victory: the screens and the best results, as native', async () => {
   }
 });
 
-test('uploaded broken scenario: the error screen, files kept', async () => {
-  const broken = fs.readFileSync(path.join(data, 'default.scn'), 'latin1').split('\n').slice(0, 12).join('\n');
-  const text = '\\s\nt\ntype broken.scn\n\\r\nx\n';
-  const native = nativeRun(text, { 'broken.scn': broken });
-  const context = await browser.newContext();
-  try {
-    const page = await openGame(context);
-    await playAndCompare(page, parseKeys(text), native.shots, async (n, page) => {
-      if (n !== 1) return;
-      await page.setInputFiles('#upload', { name: 'broken.scn', mimeType: 'text/plain', buffer: Buffer.from(broken, 'latin1') });
-      await page.waitForFunction(() => window.VardanFiles.list().includes('broken.scn'));
-    });
-    await page.waitForFunction(() => window.vardanTest.ended !== null);
-    const status = await page.evaluate(() => window.vardanTest.ended);
-    if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1');
-    const files = await page.evaluate(() => window.VardanFiles.list());
-    for (const f of fs.readdirSync(data)) if (!f.startsWith('.') && !files.includes(f)) throw new Error(f + ' is gone from the folder');
-  } finally {
-    await context.close();
-    fs.rmSync(native.dir, { recursive: true, force: true });
-  }
-});
+// Broken files uploaded into the folder end the program on the game's error
+// screen, as native, and the folder keeps its files: a scenario (read at the
+// prompt) and a computer player's profile (read in a computer's turn, below
+// code built without exceptions: the error still reaches main).
+const brokenUploads = [
+  { what: 'scenario', name: 'broken.scn', keys: '\\s\nt\ntype broken.scn\n\\r\nx\n',
+    text: () => fs.readFileSync(path.join(data, 'default.scn'), 'latin1').split('\n').slice(0, 12).join('\n') },
+  { what: 'computer profile', name: 'default.ai', keys: '\\s\nt\n\\r\n1\n0\nN\nx\n', text: () => 'x\n' },
+];
+for (const upload of brokenUploads) {
+  test(`uploaded broken ${upload.what}: the error screen, files kept`, async () => {
+    const broken = upload.text();
+    const native = nativeRun(upload.keys, { [upload.name]: broken });
+    const context = await browser.newContext();
+    try {
+      const page = await openGame(context);
+      page.on('dialog', (d) => d.accept());  // "already in the game folder. Replace it?"
+      await playAndCompare(page, parseKeys(upload.keys), native.shots, async (n, page) => {
+        if (n !== 1) return;
+        await page.setInputFiles('#upload', { name: upload.name, mimeType: 'text/plain', buffer: Buffer.from(broken, 'latin1') });
+        await page.waitForFunction(({ name, size }) => window.VardanFiles.list().includes(name) &&
+                                     window.VardanFiles.read(name).length === size,
+                                   { name: upload.name, size: Buffer.byteLength(broken, 'latin1') });
+      });
+      await page.waitForFunction(() => window.vardanTest.ended !== null);
+      const status = await page.evaluate(() => window.vardanTest.ended);
+      if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1');
+      const files = await page.evaluate(() => window.VardanFiles.list());
+      for (const f of fs.readdirSync(data)) if (!f.startsWith('.') && !files.includes(f)) throw new Error(f + ' is gone from the folder');
+    } finally {
+      await context.close();
+      fs.rmSync(native.dir, { recursive: true, force: true });
+    }
+  });
+}
 
 test('key mapping: browser keys as PC scan codes and characters', async () => {
   const context = await browser.newContext();
