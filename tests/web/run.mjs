@@ -6,7 +6,8 @@
 //       byte for byte the native save of the same run;
 //   (c) an uploaded broken scenario or computer profile gets the game's error
 //       screen, the same as native, and the folder keeps its files;
-//   (d) every demo page draws and ends on its key.
+//   (d) every demo page draws and ends on its key;
+//   (e) a browser without the WebAssembly features gets a message instead.
 //
 //   node tests/web/run.mjs --site build/web/site --replay build/release/apps/vardan-replay
 //                          [--data data] [--only NAME] [--bench]
@@ -255,6 +256,34 @@ for (const upload of brokenUploads) {
     }
   });
 }
+
+test('a browser without the WebAssembly features the programs need: a message, no program', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    // The engine's answer for the page's probe module, as an older browser's.
+    await page.addInitScript(() => { WebAssembly.validate = () => false; });
+    const loaded = [];
+    page.on('request', (r) => { if (/\.(js|wasm)$/.test(r.url()) && !r.url().includes('/js/')) loaded.push(r.url()); });
+    for (const name of ['vardan', 'plasma']) {
+      await page.goto(`${base}/${name}.html`);
+      const status = await page.textContent('#status');
+      if (!/cannot run the WebAssembly/.test(status)) throw new Error(`${name}.html says: ${status}`);
+    }
+    if (loaded.length) throw new Error('loaded ' + loaded.join(' '));
+  } finally {
+    await context.close();
+  }
+  // And the probe passes in this Chromium.
+  const context2 = await browser.newContext();
+  try {
+    const page = await context2.newPage();
+    await page.goto(`${base}/plasma.html`);
+    if (!(await page.evaluate(() => VardanPage.wasmFeatures()))) throw new Error('the probe fails in Chromium');
+  } finally {
+    await context2.close();
+  }
+});
 
 test('key mapping: browser keys as PC scan codes and characters', async () => {
   const context = await browser.newContext();
