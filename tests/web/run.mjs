@@ -257,6 +257,47 @@ for (const upload of brokenUploads) {
   });
 }
 
+// The change watch of the browser's files: a computer player's profile
+// broken after the game has read it, by an upload (a new file renamed onto
+// the name) or by a write into the file itself, is read again at the next
+// computer turn and ends the program on the error screen, as a fresh start
+// with the broken file does natively.
+const profileChanges = [
+  ['uploaded', async (page) => {
+    page.on('dialog', (d) => d.accept());
+    await page.setInputFiles('#upload', { name: 'default.ai', mimeType: 'text/plain', buffer: Buffer.from('x\n') });
+    await page.waitForFunction(() => window.VardanFiles.read('default.ai').length === 2);
+  }],
+  ['written in place', (page) => page.evaluate(() => {
+    const fd = Module.FS.open('default.ai', 'r+');
+    Module.FS.write(fd, new Uint8Array([120, 10]), 0, 2, 0);
+    Module.FS.ftruncate(fd.fd, 2);
+    Module.FS.close(fd);
+  })],
+];
+for (const [how, change] of profileChanges) {
+  test(`a computer profile ${how} during a game is read again`, async () => {
+    // Two rounds with the shipped profile, the change, another round.
+    const keys = parseKeys('\\s\nt\n\\r\n1\n0\nN\nN\nN\nx\n');
+    const context = await browser.newContext();
+    try {
+      const page = await openGame(context);
+      for (const k of keys) await page.keyboard.press(browserKey(k));
+      await page.evaluate(() => { window.vardanTest.autoUntil = 7; window.vardanTest.start(); });
+      await page.waitForFunction(() => window.vardanTest.at === 8 && window.vardanTest.release, null, { timeout: 60000 });
+      await change(page);
+      await page.evaluate(() => { window.vardanTest.autoUntil = Infinity; window.vardanTest.release(); });
+      // A change the watch missed: the game plays on with the old profile
+      // and waits at the last key.
+      await page.waitForFunction(() => window.vardanTest.ended !== null, null, { timeout: 20000 });
+      const status = await page.evaluate(() => window.vardanTest.ended);
+      if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1 (the error)');
+    } finally {
+      await context.close();
+    }
+  });
+}
+
 test('a browser without the WebAssembly features the programs need: a message, no program', async () => {
   const context = await browser.newContext();
   try {
