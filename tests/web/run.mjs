@@ -274,6 +274,7 @@ const profileChanges = [
     Module.FS.ftruncate(fd.fd, 2);
     Module.FS.close(fd);
   })],
+  ['emptied by an open', (page) => page.evaluate(() => Module.FS.close(Module.FS.open('default.ai', 'w')))],
 ];
 for (const [how, change] of profileChanges) {
   test(`a computer profile ${how} during a game is read again`, async () => {

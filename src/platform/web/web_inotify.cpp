@@ -62,7 +62,9 @@ EM_JS(int, web_watch_open, (), {
         var streamPath = function(s) { return s && s.path; };
         wrap('write', function(stream) { if (streamPath(stream)) report(stream.path, IN_MODIFY, IN_MODIFY); });
         wrap('open', function(path, flags) {
-            if (typeof path === 'string' && (flags & 3 || flags & 0x200 || flags & 0x40))  // writing, O_TRUNC, O_CREAT
+            if (typeof path !== 'string') return;
+            if (typeof flags === 'string') flags = FS.modeStringToFlags(flags);  // 'w', 'r+', ...
+            if (flags & 3 || flags & 0x200 || flags & 0x40)  // for writing, O_TRUNC, O_CREAT
                 report(path, IN_MODIFY, IN_CREATE | IN_MODIFY);
         });
         wrap('rename', function(from, to) {
