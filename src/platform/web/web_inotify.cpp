@@ -6,11 +6,11 @@
 // resets, the folder's load from IndexedDB), so the watch wraps that file
 // system's changing calls and reports, as the kernel does, a change of a
 // watched file (written, truncated, touched, moved, removed) to its watch and
-// a name coming or going in a watched folder to the folder's watch. The
-// reports are read from a device file, so that read() and close() on the
-// watch are the C library's own. More reports are harmless (the game only
-// looks again); the queue is bounded and, when full, becomes one report that
-// reports were lost, as the kernel's does.
+// a name coming or going in a watched folder to the folder's watch. A watch
+// is a device file (opened and closed as any file); read() on it answers its
+// reports below. More reports are harmless (the game only looks again); the
+// queue is bounded and, when full, becomes one report that reports were
+// lost, as the kernel's does.
 #include <emscripten.h>
 
 #include <cerrno>
@@ -51,11 +51,12 @@ EM_JS(int, web_watch_open, (), {
                 }
             });
         };
-        var wrap = function(name, before) {
+        // Reported once the call has succeeded (one that throws changed nothing).
+        var wrap = function(name, after) {
             var original = FS[name];
             FS[name] = function() {
                 var result = original.apply(FS, arguments);
-                before.apply(null, arguments);
+                after.apply(null, arguments);
                 return result;
             };
         };
