@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # The browser build's speed against the native one, in Chromium: the
-# all-computer nine-empire game (empire-turns per second, counted as
-# bench/game_speed.sh counts them) and the plasma page's frame rate.
+# all-computer nine-empire game of clock 43200, ROUNDS rounds then "s" (it
+# ends before its victory, so no tune is timed), native and browser runs
+# interleaved, the browser cold (the first game after the page loads) and
+# warm (the same game again in the same page), every save compared with the
+# native one, the empire-turns played counted; the plasma page's frame rate.
 #
-#   bench/web_speed.sh            defaults: ROUNDS=1000 RUNS=3 (environment)
+#   bench/web_speed.sh            defaults: ROUNDS=240 RUNS=5 (environment)
+#   PROFILE=30 bench/web_speed.sh also Chromium's CPU profile of the first
+#                                 cold and warm games (names: link with
+#                                 --profiling-funcs)
 #
 # Needs scripts/web.sh --no-serve and a native build/release (vardan-replay).
 set -euo pipefail

@@ -15,6 +15,7 @@ cmake --build build/release -j "$jobs"
 # (scripts/setup.sh --web).
 if [ "$(id -u)" -eq 0 ] || { command -v emcc && command -v chromium && command -v node; } >/dev/null 2>&1; then
   scripts/web.sh --no-serve
+  tests/web/waits.sh build/web/site
   node tests/web/run.mjs --site build/web/site --replay build/release/apps/vardan-replay
   node tests/web/net.mjs --vardan build/release/apps/vardan --replay build/release/apps/vardan-replay --site build/web/site
 else

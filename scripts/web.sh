@@ -6,7 +6,9 @@
 #   scripts/web.sh --no-serve      set up and build only
 #   scripts/web.sh --port N        serve on another port
 #
-# The site is a static folder: copy build/web/site/ to any web server.
+# The site is a static folder: copy build/web/site/ to any web server (the
+# programs' .wasm, .js and .data have gzip copies beside them, NAME.gz, which
+# the server here sends to browsers that take them; see the README).
 # It is an Emscripten build of the same sources (a CMake configure of its own,
 # without the SDL and headless backends and without the native tools).
 set -euo pipefail
@@ -17,7 +19,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --no-serve) serve=false; shift ;;
     --port) [ $# -ge 2 ] || { echo "web.sh: --port needs a number" >&2; exit 2; }; port=$2; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -47,6 +49,5 @@ echo "web.sh: the site is in build/web/site/"
 
 if $serve; then
   echo "web.sh: serving on http://127.0.0.1:$port/ (Ctrl+C stops)"
-  cd build/web/site
-  exec python3 -m http.server "$port" --bind 127.0.0.1
+  exec python3 scripts/serve_site.py --port "$port" build/web/site
 fi

@@ -1,5 +1,6 @@
-// The eight demos in the browser: this file is compiled once per program with
-// DEMO_PROGRAM set to its name (plasma, fluxa ... fluxe, demo, zumfa).
+// The eight demos in the browser, one module: the page names the program as
+// the first argument (plasma, fluxa ... fluxe, demo, zumfa). One module for
+// all of them is smaller than eight that each hold most of the same code.
 #include "demos/plasma/plasma.h"
 #include "demos/showcase/showcase.h"
 #include "demos/vga/vga.h"
@@ -8,15 +9,9 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
-
-#ifndef DEMO_PROGRAM
-#error "DEMO_PROGRAM must name the program"
-#endif
-#define DEMO_NAME_TEXT(x) #x
-#define DEMO_NAME(x) DEMO_NAME_TEXT(x)
 
 EM_JS(void, web_program_ended, (int status), { Module.vardanHost.ended(status); });
 
@@ -34,7 +29,7 @@ int run(const char* name) {
     } else {
         const auto program = plasma::programByName(name);
         if (!program) {
-            std::cerr << name << ": not a demo\n";
+            std::fprintf(stderr, "%s: not a demo\n", name);
             return 1;
         }
         plasma::runPlasma(display, *program);
@@ -44,13 +39,13 @@ int run(const char* name) {
 
 }  // namespace
 
-int main() {
-    constexpr const char* name = DEMO_NAME(DEMO_PROGRAM);
+int main(int argc, char** argv) {
+    const char* name = argc > 1 ? argv[1] : "";
     int status = 1;
     try {
         status = run(name);
     } catch (const std::exception& e) {
-        std::cerr << name << ": " << e.what() << "\n";
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
     }
     web_program_ended(status);
     return status;

@@ -2,7 +2,8 @@
 
 #include "console/console.h"
 
-#include <iostream>
+#include <cstdio>
+#include <string_view>
 
 FatalError::FatalError(std::string text_, std::string file_, std::string detail_)
     : std::runtime_error(file_.empty() ? text_ : text_ + " (" + file_ + (detail_.empty() ? "" : ": " + detail_) + ")"),
@@ -15,11 +16,24 @@ std::string FatalError::fileLine() const {
     return detail.empty() ? file : file + ": " + detail;
 }
 
+namespace {
+
+// A line to stderr through the C library: the streams of <iostream> would
+// bring their locales and facets into every program for these three lines
+// (in the browser, 240 KB of the game's 630 KB module).
+void errorLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+}  // namespace
+
 int reportFatal(Console& console, const FatalError& error) {
     const std::string second = error.fileLine();
-    std::cerr << error.text << "\n";
-    if (!second.empty()) std::cerr << second << "\n";
-    std::cerr << "Hit any key to return to system" << std::endl;
+    errorLine(error.text);
+    if (!second.empty()) errorLine(second);
+    errorLine("Hit any key to return to system");
+    std::fflush(stderr);
     try {
         console.printText(error.text, End::NextLine);
         if (!second.empty()) console.printText(second, End::NextLine);

@@ -4,10 +4,11 @@
 //       the same keys and clock, before every key;
 //   (b) a save made in the page is still in the game folder after a reload,
 //       byte for byte the native save of the same run;
-//   (c) an uploaded broken scenario gets the game's error screen, the same as
-//       native, and the folder keeps its files;
+//   (c) an uploaded broken scenario or computer profile gets the game's error
+//       screen, the same as native, and the folder keeps its files;
 //   (d) every demo page draws and ends on its key;
-//   (e) touch.mjs: the game played by taps on phone and tablet screens, the
+//   (e) a browser without the WebAssembly features gets a message instead;
+//   (f) touch.mjs: the game played by taps on phone and tablet screens, the
 //       picture's size and even pixels, the offline copy and its updates,
 //       the autosave, "Play again", and pages without console errors.
 //
@@ -223,26 +224,109 @@ test('a victory: the screens and the best results, as native', async () => {
   }
 });
 
-test('uploaded broken scenario: the error screen, files kept', async () => {
-  const broken = fs.readFileSync(path.join(data, 'default.scn'), 'latin1').split('\n').slice(0, 12).join('\n');
-  const text = '\\s\nt\ntype broken.scn\n\\r\nx\n';
-  const native = nativeRun(text, { 'broken.scn': broken });
+// Broken files uploaded into the folder end the program on the game's error
+// screen, as native, and the folder keeps its files: a scenario (read at the
+// prompt) and a computer player's profile (read in a computer's turn, below
+// code built without exceptions: the error still reaches main).
+const brokenUploads = [
+  { what: 'scenario', name: 'broken.scn', keys: '\\s\nt\ntype broken.scn\n\\r\nx\n',
+    text: () => fs.readFileSync(path.join(data, 'default.scn'), 'latin1').split('\n').slice(0, 12).join('\n') },
+  { what: 'computer profile', name: 'default.ai', keys: '\\s\nt\n\\r\n1\n0\nN\nx\n', text: () => 'x\n' },
+];
+for (const upload of brokenUploads) {
+  test(`uploaded broken ${upload.what}: the error screen, files kept`, async () => {
+    const broken = upload.text();
+    const native = nativeRun(upload.keys, { [upload.name]: broken });
+    const context = await browser.newContext();
+    try {
+      const page = await openGame(context);
+      page.on('dialog', (d) => d.accept());  // "already in the game folder. Replace it?"
+      await playAndCompare(page, parseKeys(upload.keys), native.shots, async (n, page) => {
+        if (n !== 1) return;
+        await page.setInputFiles('#upload', { name: upload.name, mimeType: 'text/plain', buffer: Buffer.from(broken, 'latin1') });
+        await page.waitForFunction(({ name, size }) => window.VardanFiles.list().includes(name) &&
+                                     window.VardanFiles.read(name).length === size,
+                                   { name: upload.name, size: Buffer.byteLength(broken, 'latin1') });
+      });
+      await page.waitForFunction(() => window.vardanTest.ended !== null);
+      const status = await page.evaluate(() => window.vardanTest.ended);
+      if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1');
+      const files = await page.evaluate(() => window.VardanFiles.list());
+      for (const f of fs.readdirSync(data)) if (!f.startsWith('.') && !files.includes(f)) throw new Error(f + ' is gone from the folder');
+    } finally {
+      await context.close();
+      fs.rmSync(native.dir, { recursive: true, force: true });
+    }
+  });
+}
+
+// The change watch of the browser's files: a computer player's profile
+// broken after the game has read it, by an upload (a new file renamed onto
+// the name) or by a write into the file itself, is read again at the next
+// computer turn and ends the program on the error screen, as a fresh start
+// with the broken file does natively.
+const profileChanges = [
+  ['uploaded', async (page) => {
+    page.on('dialog', (d) => d.accept());
+    await page.setInputFiles('#upload', { name: 'default.ai', mimeType: 'text/plain', buffer: Buffer.from('x\n') });
+    await page.waitForFunction(() => window.VardanFiles.read('default.ai').length === 2);
+  }],
+  ['written in place', (page) => page.evaluate(() => {
+    const fd = Module.FS.open('default.ai', 'r+');
+    Module.FS.write(fd, new Uint8Array([120, 10]), 0, 2, 0);
+    Module.FS.ftruncate(fd.fd, 2);
+    Module.FS.close(fd);
+  })],
+  ['emptied by an open', (page) => page.evaluate(() => Module.FS.close(Module.FS.open('default.ai', 'w')))],
+];
+for (const [how, change] of profileChanges) {
+  test(`a computer profile ${how} during a game is read again`, async () => {
+    // Two rounds with the shipped profile, the change, another round.
+    const keys = parseKeys('\\s\nt\n\\r\n1\n0\nN\nN\nN\nx\n');
+    const context = await browser.newContext();
+    try {
+      const page = await openGame(context);
+      for (const k of keys) await page.keyboard.press(browserKey(k));
+      await page.evaluate(() => { window.vardanTest.autoUntil = 7; window.vardanTest.start(); });
+      await page.waitForFunction(() => window.vardanTest.at === 8 && window.vardanTest.release, null, { timeout: 60000 });
+      await change(page);
+      await page.evaluate(() => { window.vardanTest.autoUntil = Infinity; window.vardanTest.release(); });
+      // A change the watch missed: the game plays on with the old profile
+      // and waits at the last key.
+      await page.waitForFunction(() => window.vardanTest.ended !== null, null, { timeout: 20000 });
+      const status = await page.evaluate(() => window.vardanTest.ended);
+      if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1 (the error)');
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('a browser without the WebAssembly features the programs need: a message, no program', async () => {
   const context = await browser.newContext();
   try {
-    const page = await openGame(context);
-    await playAndCompare(page, parseKeys(text), native.shots, async (n, page) => {
-      if (n !== 1) return;
-      await page.setInputFiles('#upload', { name: 'broken.scn', mimeType: 'text/plain', buffer: Buffer.from(broken, 'latin1') });
-      await page.waitForFunction(() => window.VardanFiles.list().includes('broken.scn'));
-    });
-    await page.waitForFunction(() => window.vardanTest.ended !== null);
-    const status = await page.evaluate(() => window.vardanTest.ended);
-    if (status !== 1) throw new Error('the program ended with status ' + status + ', expected 1');
-    const files = await page.evaluate(() => window.VardanFiles.list());
-    for (const f of fs.readdirSync(data)) if (!f.startsWith('.') && !files.includes(f)) throw new Error(f + ' is gone from the folder');
+    const page = await context.newPage();
+    // The engine's answer for the page's probe module, as an older browser's.
+    await page.addInitScript(() => { WebAssembly.validate = () => false; });
+    const loaded = [];
+    page.on('request', (r) => { if (/\.(js|wasm)$/.test(r.url()) && !r.url().includes('/js/')) loaded.push(r.url()); });
+    for (const name of ['vardan', 'plasma']) {
+      await page.goto(`${base}/${name}.html`);
+      const status = await page.textContent('#status');
+      if (!/cannot run the WebAssembly/.test(status)) throw new Error(`${name}.html says: ${status}`);
+    }
+    if (loaded.length) throw new Error('loaded ' + loaded.join(' '));
   } finally {
     await context.close();
-    fs.rmSync(native.dir, { recursive: true, force: true });
+  }
+  // And the probe passes in this Chromium.
+  const context2 = await browser.newContext();
+  try {
+    const page = await context2.newPage();
+    await page.goto(`${base}/plasma.html`);
+    if (!(await page.evaluate(() => VardanPage.wasmFeatures()))) throw new Error('the probe fails in Chromium');
+  } finally {
+    await context2.close();
   }
 });
 

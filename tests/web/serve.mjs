@@ -1,5 +1,6 @@
-// A folder served on 127.0.0.1 at a free port, as any static web server
-// would serve it: files only, nothing outside the folder.
+// A folder served on 127.0.0.1 at a free port, as scripts/serve_site.py
+// serves it: files only, nothing outside the folder, a file's compressed
+// copy (NAME.gz) to a browser that accepts it.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -17,7 +18,16 @@ export function serve(dir) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    // The build's compressed copy, as scripts/serve_site.py sends it.
+    const packed = file + '.gz';
+    const type = types[path.extname(file)] || 'application/octet-stream';
+    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(packed) &&
+        fs.statSync(packed).mtimeMs >= fs.statSync(file).mtimeMs) {
+      res.writeHead(200, { 'Content-Type': type, 'Content-Encoding': 'gzip', Vary: 'Accept-Encoding' });
+      fs.createReadStream(packed).pipe(res);
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': type });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));

@@ -47,8 +47,10 @@ EM_JS(int, web_local_date, (), {
 // The scenario prompt begins (1) or ends (0): a touch screen's keyboard.
 EM_JS(void, web_text_input, (int on), { Module.vardanHost.textInput(on !== 0); });
 EM_JS(int, web_test_mode, (), { return Module.vardanHost.testMode() ? 1 : 0; });
-// Test mode: the screen is drawn; the test looks at it before key n is taken.
-EM_ASYNC_JS(void, web_before_key, (int n), { await Module.vardanHost.beforeKey(n); });
+// Test mode: key n is being taken; whether the test looks at the screen first.
+EM_JS(int, web_key_taken, (int n), { return Module.vardanHost.keyTaken(n) ? 1 : 0; });
+// The screen is drawn; the test looks at it and lets the key be taken.
+EM_ASYNC_JS(void, web_before_key, (), { await Module.vardanHost.beforeKey(); });
 
 namespace platform {
 
@@ -160,10 +162,14 @@ public:
 
     KeyEvent waitKey() override {
         busyPolls_ = 0;
-        if (changed_) show();
         KeyEvent event;
         for (;;) {
+            // At most one picture per display refresh while keys are queued
+            // (typed ahead, or a test's keys); before a wait, always the
+            // picture as it stands.
+            if (changed_ && web_now() >= lastPresent_ + kRefreshSeconds) show();
             if (takeKey(event)) return event;
+            if (changed_) show();
             web_wait_key(-1);
             lastYield_ = web_now();
         }
@@ -248,11 +254,11 @@ private:
             event.scanCode = std::uint8_t(packed >> 8);
             event.character = std::uint8_t(packed);
         }
-        if (testMode_ && (packed >> 24 & 1) != 0) {
+        if (testMode_ && (packed >> 24 & 1) != 0 && web_key_taken(int(++keysTaken_)) != 0) {
             // As vardan-replay --shots: the screen as it stands just before
             // the key is taken.
             show();
-            web_before_key(int(++keysTaken_));
+            web_before_key();
             lastYield_ = web_now();
         }
         busyPolls_ = 0;

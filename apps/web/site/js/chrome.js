@@ -5,6 +5,7 @@
 // Then it loads the program.
 //
 //   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true, clicks: true});
+//   VardanPage.start({program: 'fluxa', module: 'demos', title: 'fluxa'});
 //
 // `folder`: the program works in the game folder (files.js), kept in the
 // browser's IndexedDB. `clicks`: a click on the picture is the program's.
@@ -14,6 +15,24 @@
 
   const $ = (id) => document.getElementById(id);
 
+  // Whether the engine has WebAssembly and the features the programs are
+  // built with: a module of one function that copies memory (bulk memory),
+  // converts a float without trapping and splats a 128-bit vector.
+  function wasmFeatures() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.validate !== 'function') return false;
+    const probe = new Uint8Array([
+      0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // header
+      0x01, 0x04, 0x01, 0x60, 0x00, 0x00,              // type: () -> ()
+      0x03, 0x02, 0x01, 0x00,                          // one function
+      0x05, 0x03, 0x01, 0x00, 0x01,                    // one page of memory
+      0x0a, 0x1b, 0x01, 0x19, 0x00,                    // code: one body, no locals
+      0x41, 0x00, 0x41, 0x00, 0x41, 0x00, 0xfc, 0x0a, 0x00, 0x00,  // memory.copy
+      0x43, 0x00, 0x00, 0x00, 0x00, 0xfc, 0x00, 0x1a,  // i32.trunc_sat_f32_s
+      0x41, 0x00, 0xfd, 0x11, 0x1a,                    // i32x4.splat
+      0x0b]);
+    try { return WebAssembly.validate(probe); } catch (e) { return false; }
+  }
+
   function start(options) {
     const canvas = $('screen');
     const stage = $('stage');
@@ -21,11 +40,16 @@
     const again = $('again');
     const say = (text) => { status.textContent = text; status.hidden = !text; };
 
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      say('This browser cannot run WebAssembly, which ' + options.title +
-          ' needs. Any current version of Firefox, Chrome, Edge or Safari can.');
+    if (!wasmFeatures()) {
+      say('This browser cannot run the WebAssembly ' + options.title + ' is built as (with 128-bit SIMD, ' +
+          'bulk memory and non-trapping float-to-int conversions). Any current version of Firefox, ' +
+          'Chrome, Edge or Safari can.');
       return;
     }
+
+    // `module`: the programs that share one module (the demos) are told
+    // which one to be by their first argument.
+    const file = (options.module || options.program) + '.js';
 
     const play = $('play') || stage;  // the picture and the keys on the screen
     const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage });
@@ -184,14 +208,15 @@
       if (options.folder) VardanFiles.attach(module);
       global.Module = module;
       const script = document.createElement('script');
-      script.src = options.program + '.js';
-      script.onerror = () => say('Could not load ' + options.program + '.js.');
+      if (options.module) module.arguments = [options.program];
+      script.src = file;
+      script.onerror = () => say('Could not load ' + file + '.');
       document.body.appendChild(script);
     }
     again.addEventListener('click', async () => {
       again.hidden = true;
       if (options.folder) await VardanFiles.flush();
-      for (const s of document.querySelectorAll('script[src="' + options.program + '.js"]')) s.remove();
+      for (const s of document.querySelectorAll('script[src="' + file + '"]')) s.remove();
       // The program's script keeps its state in the page's globals; a fresh
       // copy sets them all anew but one ("var calledRun;" keeps the old
       // run's true, and the new module would never start).
@@ -211,5 +236,5 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
-  global.VardanPage = { start, download };
+  global.VardanPage = { start, download, wasmFeatures };
 })(window);

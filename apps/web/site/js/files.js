@@ -39,6 +39,13 @@
       const temp = folder + '/.' + name + '.seed';
       fs().writeFile(temp, fs().readFile('/shipped/' + name));
       fs().rename(temp, target);
+      // A shipped file is not new: dated an hour back, as a copy that keeps
+      // its file's time would be. The game trusts a profile it has read only
+      // once both its times are two seconds old (an edit within a coarse
+      // timestamp's step could hide otherwise), and would read a fresh copy
+      // again at every turn of a game started at once.
+      const old = Date.now() - 3600 * 1000;
+      fs().utime(target, old, old);
     }
   }
 

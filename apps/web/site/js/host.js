@@ -69,7 +69,7 @@
     let keyWaiter = null;
     const speaker = new Speaker();
     const testMode = params.get('test') === '1';
-    const test = { at: 0, atTime: 0, autoUntil: 0, release: null, ended: null };
+    const test = { at: 0, atTime: 0, started: 0, autoUntil: 0, release: null, ended: null };
 
     function wake() {
       if (keyWaiter) { const w = keyWaiter; keyWaiter = null; w(); }
@@ -145,12 +145,19 @@
       dateSetting,
       // The program waits for a typed line (true) or no more (false).
       textInput(on) { if (options.onTextInput) options.onTextInput(on); },
-      testMode() { return testMode; },
-      beforeKey(n) {
-        if (!testMode) return Promise.resolve();
+      // Asked once as the program starts (a benchmark times from there).
+      testMode() { test.started = performance.now(); return testMode; },
+      // Key n is being taken: whether the test looks at the screen first
+      // (a benchmark's keys up to autoUntil go on at once, the screen shown
+      // only as the program shows it, once a refresh).
+      keyTaken(n) {
+        if (!testMode) return false;
         test.at = n;
         test.atTime = performance.now();
-        if (n <= test.autoUntil) return Promise.resolve();  // a benchmark's keys: no stop
+        return n > test.autoUntil;
+      },
+      beforeKey() {
+        if (!testMode) return Promise.resolve();
         return new Promise((resolve) => { test.release = () => { test.release = null; resolve(); }; });
       },
       ended(status) {
