@@ -54,6 +54,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     std::vector<std::shared_ptr<Session>> sessions;
     std::shared_ptr<Snapshot> latest;
     std::string latestStatus;
+    std::string latestOwnStatus;  // to the seat whose turn it is
+    int latestOwner = 0;
     std::uint64_t nextSessionId = 1;
     bool stopping = false;
     asio::steady_timer lastCall{io};  // how long players get to take the bye
@@ -61,15 +63,15 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     // Shared with the game thread.
     mutable std::mutex mutex;
     std::condition_variable keyArrived;
-    struct QueuedKey {
-        int seat;
-        platform::KeyEvent key;
-        std::uint32_t epoch;
-    };
-    std::deque<QueuedKey> keys;
+    std::deque<SeatKey> keys;
     SeatInfo seatTable[kMaxSeat + 1];
     std::uint64_t seatSession[kMaxSeat + 1] = {};
+    // What takes a seat back: the secret its player got at the welcome; and
+    // of a seat given to the computer (F9), the secret its player had.
+    std::string seatSecret[kMaxSeat + 1];
+    std::string givenAway[kMaxSeat + 1];
     std::atomic<int> open{0};
+    std::atomic<int> watching{0};
 
     // Frames: the game thread keeps the one it last handed over.
     std::vector<std::uint8_t> lastPixels;
@@ -87,6 +89,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         bool closing = false;
         bool writing = false;
         bool accepted = false;
+        bool counted = false;  // among the watchers
         std::string bye;  // the last message, once closing
         std::deque<std::string> queue;  // small messages, in order
         std::vector<bool> dirty;        // rows this player has not got yet
@@ -110,8 +113,16 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     void read(const std::shared_ptr<Session>& s);
     // False when the connection is closed for what it sent.
     bool handle(const std::shared_ptr<Session>& s, const std::string& bytes);
-    // A seat is free, or its own player comes back to it.
-    bool claim(const std::shared_ptr<Session>& s, int seat, const std::string& name);
+    // --- Seats: who may sit where (host_seats.cpp) ---------------------------
+    enum class Claim { Seated, Taken, GivenAway };
+    // A free seat, or its own player coming back with its secret; `secret`
+    // is then the seat's. GivenAway: its empire went to the computer while
+    // this player (the secret tells) was away.
+    Claim claim(const std::shared_ptr<Session>& s, const Hello& hello, std::string& secret);
+    // The session watches from now on (counted among the watchers).
+    void watch(const std::shared_ptr<Session>& s);
+    // The status line for this session, as the last one published.
+    void sendStatus(const std::shared_ptr<Session>& s);
     void close(const std::shared_ptr<Session>& s, const std::string& why);
     // The connection is gone: its seat waits for its player to come back.
     void release(const std::shared_ptr<Session>& s);

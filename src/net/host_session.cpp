@@ -26,9 +26,10 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
         close(s, "too many messages");
         return false;
     }
-    const auto m = readClientMessage(bytes);
+    std::string why;
+    const auto m = readClientMessage(bytes, &why);
     if (!m) {
-        close(s, "bad message");
+        close(s, why.empty() ? "bad message" : why);
         return false;
     }
     if (m->type == ClientMessage::Type::Hello) {
@@ -40,16 +41,27 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
             close(s, "wrong code");
             return false;
         }
-        const int seat = m->hello.seat;
-        if (seat > 0 && !claim(s, seat, m->hello.name)) {
-            close(s, "seat taken");
-            return false;
+        int seat = m->hello.seat;
+        std::string secret, note;
+        if (seat > 0) {
+            switch (claim(s, m->hello, secret)) {
+            case Claim::Seated:
+                break;
+            case Claim::Taken:
+                close(s, "seat taken");
+                return false;
+            case Claim::GivenAway:
+                note = "empire " + std::to_string(seat) + " was given to the computer while you were away";
+                seat = 0;
+                break;
+            }
         }
         s->greeted = true;
         s->helloTimer.cancel();
         s->seat = seat;
-        send(s, welcomeMessage(seat));
-        if (!latestStatus.empty()) send(s, latestStatus);
+        if (seat == 0) watch(s);
+        send(s, welcomeMessage(seat, secret, note));
+        sendStatus(s);
         if (latest) {
             s->dirty.assign(std::size_t(latest->height), true);
             kick(s);
@@ -62,19 +74,9 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
     }
     if (s->seat > 0) {
         std::lock_guard lock(mutex);
-        if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch});
+        if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch, m->wait});
         keyArrived.notify_all();
     }
-    return true;
-}
-
-bool Host::Impl::claim(const std::shared_ptr<Session>& s, int seat, const std::string& name) {
-    std::lock_guard lock(mutex);
-    SeatInfo& info = seatTable[seat];
-    if (!info.name.empty() && (info.connected || info.name != name)) return false;
-    info.name = name;
-    info.connected = true;
-    seatSession[seat] = s->id;
     return true;
 }
 
@@ -96,6 +98,8 @@ void Host::Impl::release(const std::shared_ptr<Session>& s) {
 
 void Host::Impl::drop(const std::shared_ptr<Session>& s) {
     release(s);
+    if (s->counted) --watching;
+    s->counted = false;
     s->helloTimer.cancel();
     s->closing = true;
     beast::error_code ignored;

@@ -133,7 +133,7 @@ TEST(NetJoined, TheNativeClientShowsTheHostsGameAndPlaysItsSeat) {
     JoinedPlayer anna(hosted->host.port(), 1, "Anna", hosted->host.code());
     ASSERT_TRUE(anna.captionIs("empire 1: The host's keys play. Seats: 1 Anna"));
     for (const auto& key : kOpening) hosted->keyboard.push(key);
-    ASSERT_TRUE(anna.captionIs("empire 1: Empire 1's turn (Anna). Seats: 1 Anna"));
+    ASSERT_TRUE(anna.captionIs("empire 1: Your turn (empire 1). Seats: 1 Anna"));
 
     // Her key counts: the game opens the treasury, and her window shows it.
     anna.machine.push("t");
