@@ -157,6 +157,11 @@ void HostPlatform::advanceClock(double seconds) {
 }
 
 void HostPlatform::setInputOwner(int empire) {
+    // A human turn closes the shared screens' open wait: a key pressed for
+    // it never counts on a shared screen after that turn. From one computer
+    // turn to the next the wait stays open (keys pressed meanwhile answer
+    // the next report).
+    if (empire != 0) ++wait_;
     owner_ = empire;
     ++epoch_;
     statusSaid_ = false;  // said again, with the new epoch
@@ -165,6 +170,7 @@ void HostPlatform::setInputOwner(int empire) {
 
 void HostPlatform::shareKeys(bool shared) {
     if (shared == shared_) return;
+    if (!shared) ++wait_;
     shared_ = shared;
     updateStatus();
 }
@@ -311,13 +317,14 @@ bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds 
         // A key pressed under an earlier status was meant for what the game
         // read then: a seat's key sent just before its turn begins must not
         // count in that turn.
-        if (k.epoch != epoch_) continue;
-        if (seatTaken && k.seat == owner_) {
+        if (seatTaken && k.seat == owner_ && k.epoch == epoch_) {
             event = k.key;
             return true;
         }
         // A shared screen: the first key for its wait answers it, and the
-        // host's own keys pressed meanwhile were meant for it too.
+        // host's own keys pressed meanwhile were meant for it too. Its
+        // number alone tells the wait (the computer turns it spans each
+        // have an epoch of their own).
         if (owner_ == 0 && shared_ && k.wait == wait_ && k.key.pressed && !k.key.click && !keyFileLine(k.key).empty()) {
             platform::KeyEvent meanwhile;
             while (inner_.pollKey(meanwhile)) {
@@ -348,6 +355,7 @@ void HostPlatform::writeRecord(std::string text) {
 // once space comes back: the file is never left with a hole.
 void HostPlatform::flushRecord() {
     lastRetry_ = std::chrono::steady_clock::now();
+    const std::string before = recordError_;
     while (!unwritten_.empty()) {
         const long n = writer_ ? writer_(unwritten_.data(), unwritten_.size()) : -1;
         if (n < 0 && errno == EINTR) continue;
@@ -357,6 +365,7 @@ void HostPlatform::flushRecord() {
                 std::fprintf(stderr, "vardan: %s: %s; its keys are kept and written as soon as it can be\n",
                              recordName_.c_str(), why.c_str());
             recordError_ = why.empty() ? "?" : why;
+            if (recordError_ != before) updateStatus();  // the title says so
             return;
         }
         unwritten_.erase(0, std::size_t(n));
@@ -364,6 +373,7 @@ void HostPlatform::flushRecord() {
     if (!recordError_.empty()) {
         std::fprintf(stderr, "vardan: %s: written again, no key lost\n", recordName_.c_str());
         recordError_.clear();
+        updateStatus();
     }
 }
 

@@ -179,6 +179,16 @@ async function main() {
       await other.waitForFunction(() => document.getElementById('connection').textContent === 'closed by the host: wrong code', null, { timeout: 5000 });
       await other.close();
     });
+    await check('a name the host would refuse is said so by the page, which does not send it', async () => {
+      const other = await browser.newPage();
+      for (const [name, why] of [['Zo%C3%AB', 'no accents'], ['a'.repeat(17), 'at most 16 characters']]) {
+        await other.goto(`http://127.0.0.1:${port}/play.html#code=${code}&seat=2&name=${name}`);
+        await other.waitForFunction((w) => document.getElementById('connection').textContent.startsWith('the host would refuse that name') &&
+                                    document.getElementById('connection').textContent.includes(w), why, { timeout: 5000 });
+        await other.goto('about:blank');
+      }
+      await other.close();
+    });
     await check('the host serves its page and nothing else', async () => {
       const r = await page.request.get(`http://127.0.0.1:${port}/../../etc/passwd`);
       if (r.status() !== 404) throw new Error('status ' + r.status());
@@ -209,7 +219,7 @@ async function main() {
         const hostKeys = (...keys) => execFileSync('python3', [path.join(root, 'bench/xkeys.py'), ...keys],
                                                   { env: { ...process.env, DISPLAY: x.display } });
         hostKeys('space', 't', 'd', 'u', 'e', 'l', 'Return', '0');
-        await player.waitForFunction(() => document.getElementById('status').textContent.startsWith("Empire 1's turn (Ann)."), null, { timeout: 15000 });
+        await player.waitForFunction(() => document.getElementById('status').textContent.startsWith('Your turn (empire 1).'), null, { timeout: 15000 });
         const before = recordedKeys(played);
         // The host's keys are not the seat's: dropped. The page's key counts.
         hostKeys('E');
