@@ -14,7 +14,10 @@ Host::Impl::Claim Host::Impl::claim(const std::shared_ptr<Session>& s, const Hel
     const bool comesBack = hasSecret && !info.name.empty() && sameCode(hello.secret, seatSecret[seat]);
     if (!comesBack && hasSecret && !givenAway[seat].empty() && sameCode(hello.secret, givenAway[seat]))
         return Claim::GivenAway;
-    if (!info.name.empty() && (info.connected || !comesBack)) return Claim::Taken;
+    if (!info.name.empty() && !comesBack) return Claim::Taken;
+    // Its player again while the old connection still seems open (the host
+    // has not yet seen it break): the new one takes over.
+    const std::uint64_t old = comesBack && info.connected ? seatSession[seat] : 0;
     if (!comesBack) {
         // From the same source as the join code, made before the seat is
         // taken: with none to be had the seat stays free.
@@ -28,6 +31,11 @@ Host::Impl::Claim Host::Impl::claim(const std::shared_ptr<Session>& s, const Hel
     info.connected = true;
     seatSession[seat] = s->id;
     secret = seatSecret[seat];
+    if (old != 0)
+        asio::post(io, [self = shared_from_this(), old] {
+            for (auto& other : std::vector(self->sessions))
+                if (other->id == old) self->close(other, "your seat was taken over by your new connection");
+        });
     return Claim::Seated;
 }
 

@@ -224,7 +224,8 @@ TEST(NetTable, ASeatIsTakenBackOnlyWithItsSecret) {
         {"a wrong secret", "Anna", "00000000000000000000", false},
         {"her secret cut short", "Anna", secret.substr(0, 19), false},
         {"her secret", "Anna", secret, true},
-        {"her secret again, while she is there", "Anna", secret, false},
+        // The host has not seen her line break yet: the new connection wins.
+        {"her secret again, while the host thinks her there", "Anna", secret, true},
     };
     std::vector<std::unique_ptr<Player>> kept;
     for (const auto& c : cases) {
@@ -236,9 +237,12 @@ TEST(NetTable, ASeatIsTakenBackOnlyWithItsSecret) {
         if (c.seated) EXPECT_EQ(p->screen.secret, secret);
         kept.push_back(std::move(p));
     }
+    ASSERT_TRUE(kept[3]->until([&] { return !kept[3]->client->open(); }));
+    EXPECT_EQ(kept[3]->client->closeReason(), "your seat was taken over by your new connection");
+    EXPECT_EQ(host.seats()[1], (net::SeatInfo{"Anna", true}));
     // F9: her empire goes to the computer; she comes back and watches.
     host.releaseSeat(1);
-    ASSERT_TRUE(kept[3]->until([&] { return !kept[3]->client->open(); }));
+    ASSERT_TRUE(kept[4]->until([&] { return !kept[4]->client->open(); }));
     Player back(host.port(), 1, "Anna", options.code, secret);
     ASSERT_TRUE(back.until([&] { return back.screen.seat == 0; }));
     EXPECT_EQ(back.screen.note, "empire 1 was given to the computer while you were away");

@@ -189,6 +189,20 @@ async function main() {
       }
       await other.close();
     });
+    await check('a reloaded page takes its seat back with the secret it keeps; another tab cannot', async () => {
+      const other = await browser.newPage();
+      const url = `http://127.0.0.1:${port}/play.html#code=${code}&seat=3&name=Kim`;
+      const seated = 'connected, at the seat of empire 3';
+      await other.goto(url);
+      await other.waitForFunction((t) => document.getElementById('connection').textContent === t, seated, { timeout: 5000 });
+      await other.reload();
+      await other.waitForFunction((t) => document.getElementById('connection').textContent === t, seated, { timeout: 5000 });
+      const stranger = await browser.newPage();  // a tab of its own: no secret
+      await stranger.goto(url);
+      await stranger.waitForFunction(() => document.getElementById('connection').textContent === 'closed by the host: seat taken', null, { timeout: 5000 });
+      await stranger.close();
+      await other.close();
+    });
     await check('the host serves its page and nothing else', async () => {
       const r = await page.request.get(`http://127.0.0.1:${port}/../../etc/passwd`);
       if (r.status() !== 404) throw new Error('status ' + r.status());
