@@ -139,7 +139,7 @@ TEST(NetTable, ThePaceAnswersOnlySharedAnyKeyScreens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         platform::HeadlessPlatform inner;
-        inner.setPollsBeforeStop(30);  // some 300 ms of waiting
+        inner.setPollsBeforeStop(15);  // some 150 ms of waiting
         inner.setMode(640, 480);
         net::HostPlatform machine(inner, host, dir.path() + "/" + std::to_string(&c - cases) + ".keys");
         machine.setPace(20ms);
