@@ -1,5 +1,5 @@
-// Network play under load: nine seated players and a hundred watchers on
-// 127.0.0.1. How long a changed screen takes from the game handing it over to
+// Network play under load: nine seated players and a number of watchers
+// (the benchmark's argument: 100, 500) on 127.0.0.1. How long a changed screen takes from the game handing it over to
 // every player having it (median and 99th percentile over all players), and
 // the host's CPU: its network thread while screens change, and the game's
 // thread plus the network thread while the players think (the game waits
@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSeats = 9, kWatchers = 100;
+constexpr int kSeats = 9;
 
 double threadCpu() {
     timespec t{};
@@ -40,8 +40,8 @@ double threadCpu() {
 struct Crowd {
     net::Host host;
     std::vector<std::unique_ptr<net::Client>> players;
-    explicit Crowd(net::HostOptions o) : host(o) {
-        for (int i = 0; i < kSeats + kWatchers; ++i) {
+    explicit Crowd(int watchers) : host(options(watchers)) {
+        for (int i = 0; i < kSeats + watchers; ++i) {
             std::string name = "p";
             name += std::to_string(i);
             players.push_back(std::make_unique<net::Client>("127.0.0.1", host.port(),
@@ -49,15 +49,17 @@ struct Crowd {
         }
         // Every player is on loopback: ten seconds is far more than joining takes.
         const auto until = std::chrono::steady_clock::now() + 10s;
-        while (host.connections() < kSeats + kWatchers) {
-            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("net bench: players did not join");
+        while (host.connections() < kSeats + watchers) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error("net bench: " + std::to_string(host.connections()) + " players joined of " +
+                                         std::to_string(kSeats + watchers));
             std::this_thread::sleep_for(1ms);
         }
     }
-    static net::HostOptions options() {
+    static net::HostOptions options(int watchers) {
         net::HostOptions o;
         o.port = 0;
-        o.maxConnections = kSeats + kWatchers;
+        o.maxConnections = kSeats + watchers;
         return o;
     }
 };
@@ -70,7 +72,8 @@ double percentile(std::vector<double> v, double p) {
 // Each iteration: the game changes 16 rows (the cursor moving, a line of the
 // panel), hands the frame over, and waits until every player has it.
 void BM_NetFrameToEveryPlayer(benchmark::State& state) {
-    Crowd crowd(Crowd::options());
+    Crowd crowd(int(state.range(0)));
+    const int everyone = int(crowd.players.size());
     std::vector<std::uint8_t> frame(640 * 480, 1);
     net::Palette palette;
     palette.rgb[3] = 200;
@@ -118,7 +121,7 @@ void BM_NetFrameToEveryPlayer(benchmark::State& state) {
         handedOver = Clock::now().time_since_epoch().count();
         crowd.host.publishFrame(frame.data(), 640, 480, palette);
         const auto deadline = Clock::now() + 2s;
-        while (arrived < kSeats + kWatchers && Clock::now() < deadline) std::this_thread::yield();
+        while (arrived < everyone && Clock::now() < deadline) std::this_thread::yield();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     state.counters["network_cpu_%"] = 100 * (crowd.host.networkCpuSeconds() - cpu0) / wall;
@@ -127,12 +130,12 @@ void BM_NetFrameToEveryPlayer(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(latencies, 0.5);
     state.counters["p99_ms"] = percentile(latencies, 0.99);
 }
-BENCHMARK(BM_NetFrameToEveryPlayer)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetFrameToEveryPlayer)->Arg(100)->Arg(500)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game waits for a key (nobody presses one) with every player connected:
 // the game's thread and the network thread for one second.
 void BM_NetHostWhilePlayersThink(benchmark::State& state) {
-    Crowd crowd(Crowd::options());
+    Crowd crowd(int(state.range(0)));
     platform::HeadlessPlatform inner;
     // The host's keyboard is looked at about every 10 ms while the game
     // waits: a hundred empty looks are about a second.
@@ -154,6 +157,6 @@ void BM_NetHostWhilePlayersThink(benchmark::State& state) {
     }
     std::filesystem::remove(record);
 }
-BENCHMARK(BM_NetHostWhilePlayersThink)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NetHostWhilePlayersThink)->Arg(100)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

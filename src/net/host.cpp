@@ -3,16 +3,32 @@
 #include "net/host.h"
 #include "net/host_impl.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/random.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 namespace net {
+
+Host::Impl::Impl(int threads)
+    : shards([threads] {
+          std::vector<std::unique_ptr<Shard>> made;
+          for (int i = 0; i < threads; ++i) made.push_back(std::make_unique<Shard>());
+          return made;
+      }()),
+      acceptor(shards.front()->io),
+      acceptPause(shards.front()->io) {}
+
+Host::Impl::~Impl() {
+    if (reserveFd >= 0) ::close(reserveFd);
+}
 
 std::string newJoinCode() {
     unsigned char bytes[10];
@@ -34,7 +50,14 @@ std::string newJoinCode() {
     return code;
 }
 
-Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
+static int networkThreadsFor(int asked) {
+    if (asked > 0) return std::min(asked, 16);
+    // Sending to a few hundred players is mostly the system's work on each
+    // socket: a thread for every four cores, up to four, shares it out.
+    return std::clamp(int(std::thread::hardware_concurrency()) / 4, 1, 4);
+}
+
+Host::Host(HostOptions options) : impl_(std::make_shared<Impl>(networkThreadsFor(options.networkThreads))) {
     if (options.code.empty()) options.code = newJoinCode();
     impl_->options = std::move(options);
     beast::error_code ec;
@@ -48,34 +71,48 @@ Host::Host(HostOptions options) : impl_(std::make_shared<Impl>()) {
     if (ec)
         throw std::runtime_error("cannot listen at " + impl_->options.address + ":" +
                                  std::to_string(impl_->options.port) + ": " + ec.message());
+    // Accepting never blocks the network thread (the reserve descriptor is
+    // given up to accept one connection directly); that descriptor is taken
+    // now, while there are descriptors.
+    impl_->acceptor.non_blocking(true, ec);
+    impl_->reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     impl_->port = impl_->acceptor.local_endpoint().port();
-    impl_->accept();
-    impl_->thread = std::thread([impl = impl_] { impl->io.run(); });
+    asio::post(impl_->shards.front()->io, [impl = impl_] { impl->accept(); });
+    for (auto& shard : impl_->shards) shard->thread = std::thread([sh = shard.get()] { sh->io.run(); });
 }
 
 Host::~Host() {
     // Every player is told that the game is over; one that does not take it
     // within a second is cut off.
-    asio::post(impl_->io, [impl = impl_] {
-        impl->stopping = true;
-        beast::error_code ignored;
-        impl->acceptor.close(ignored);
-        for (auto& s : std::vector(impl->sessions)) impl->close(s, kByeGameOver);
-        if (impl->sessions.empty()) return impl->io.stop();
-        impl->lastCall.expires_after(std::chrono::seconds(1));
+    impl_->everyShard([impl = impl_.get()](Impl::Shard& shard) {
+        shard.stopping = true;
+        if (&shard == impl->shards.front().get()) {
+            beast::error_code ignored;
+            impl->acceptor.close(ignored);
+            impl->acceptPause.cancel();
+        }
+        for (auto& s : std::vector(shard.sessions)) impl->close(s, kByeGameOver);
+        if (shard.sessions.empty()) return shard.io.stop();
+        shard.lastCall.expires_after(std::chrono::seconds(1));
         // Stopped here (or above) only, once: the handlers of the operations
         // still ending then are run by the poll below, and none stops it early.
-        impl->lastCall.async_wait([impl](beast::error_code) {
-            for (auto& s : std::vector(impl->sessions)) impl->drop(s);
-            impl->io.stop();
+        shard.lastCall.async_wait([impl, &shard](beast::error_code) {
+            for (auto& s : std::vector(shard.sessions)) impl->drop(s);
+            shard.io.stop();
         });
     });
-    impl_->thread.join();
+    for (auto& shard : impl_->shards) shard->thread.join();
     // The operations of the closed sockets end at once: let them, so that no
-    // handler is left holding the host.
-    do {
-        impl_->io.restart();
-    } while (impl_->io.poll() > 0);
+    // handler is left holding the host (a connection accepted at the last
+    // moment is started on a stopped shard, and dropped).
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& shard : impl_->shards) {
+            shard->io.restart();
+            more = shard->io.poll() > 0 || more;
+        }
+    }
+    for (auto& shard : impl_->shards) shard->work.reset();
 }
 
 unsigned short Host::port() const { return impl_->port; }
@@ -105,12 +142,14 @@ void Host::publishFrame(const std::uint8_t* frame, int width, int height, const 
     h.lastPalette = palette;
     h.published = true;
     snap->pixels = h.lastPixels;
-    asio::post(h.io, [impl = impl_, snap = std::move(snap)]() mutable { impl->newSnapshot(std::move(snap)); });
+    impl_->everyShard([impl = impl_.get(), snap = std::shared_ptr<Snapshot>(std::move(snap))](Impl::Shard& shard) {
+        impl->newSnapshot(shard, snap);
+    });
 }
 
 void Host::publishTone(double frequency, double seconds) {
-    asio::post(impl_->io, [impl = impl_, m = toneMessage(frequency, seconds)] {
-        for (auto& s : impl->sessions)
+    impl_->everyShard([impl = impl_.get(), m = Bytes(std::make_shared<const std::string>(toneMessage(frequency, seconds)))](Impl::Shard& shard) {
+        for (auto& s : shard.sessions)
             if (s->greeted) impl->send(s, m);
     });
 }
@@ -120,11 +159,13 @@ void Host::publishStatus(const Status& status) { publishStatus(status, status.te
 void Host::publishStatus(const Status& status, const std::string& ownText) {
     Status own = status;
     own.text = ownText;
-    asio::post(impl_->io, [impl = impl_, all = statusMessage(status), mine = statusMessage(own), owner = status.owner] {
-        impl->latestStatus = all;
-        impl->latestOwnStatus = mine;
-        impl->latestOwner = owner;
-        for (auto& s : impl->sessions)
+    const Bytes all = std::make_shared<const std::string>(statusMessage(status));
+    const Bytes mine = ownText == status.text ? all : std::make_shared<const std::string>(statusMessage(own));
+    impl_->everyShard([impl = impl_.get(), all, mine, owner = status.owner](Impl::Shard& shard) {
+        shard.latestStatus = all;
+        shard.latestOwnStatus = mine;
+        shard.latestOwner = owner;
+        for (auto& s : shard.sessions)
             if (s->greeted) impl->sendStatus(s);
     });
 }
@@ -140,10 +181,15 @@ bool Host::takeKey(SeatKey& key, std::chrono::milliseconds wait) {
 int Host::connections() const { return impl_->open; }
 
 double Host::networkCpuSeconds() const {
-    clockid_t id;
-    timespec t{};
-    if (pthread_getcpuclockid(impl_->thread.native_handle(), &id) != 0 || clock_gettime(id, &t) != 0) return 0;
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    double total = 0;
+    for (const auto& shard : impl_->shards) {
+        clockid_t id;
+        timespec t{};
+        if (pthread_getcpuclockid(const_cast<std::thread&>(shard->thread).native_handle(), &id) == 0 &&
+            clock_gettime(id, &t) == 0)
+            total += double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    return total;
 }
 
 }  // namespace net

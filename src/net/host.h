@@ -22,9 +22,25 @@ struct HostOptions {
     std::string address = "127.0.0.1";
     unsigned short port = 7531;  // 0: any free port (tests)
     std::string code;            // empty: a new random one
+    // Players and watchers that have shown the code; a player taking a seat
+    // is never refused for this (there are nine seats).
     int maxConnections = 128;
-    int maxMessagesPerSecond = 100;  // more from one connection closes it
-    std::chrono::milliseconds helloTimeout{10000};
+    // Connections that have not shown the code yet (asking for the page,
+    // upgrading, before their hello): a new one past either limit closes
+    // the oldest such of its own address, or else of the address that has
+    // most, so that they never keep out one that comes with the code.
+    int maxUngreeted = 64;
+    int maxUngreetedPerAddress = 8;
+    // WebSocket frames of any kind (a message is one or more); more from one
+    // connection closes it, and so do more bytes than that many of the
+    // longest messages take.
+    int maxMessagesPerSecond = 100;
+    // How long a connection has from its first byte to its hello (the page
+    // and its scripts are sent within it too).
+    std::chrono::milliseconds helloTimeout{5000};
+    // Threads that serve the connections; 0: as many as the machine's cores
+    // call for (one for every four, up to four).
+    int networkThreads = 0;
 };
 
 struct SeatInfo {
@@ -73,11 +89,12 @@ public:
     // The seat is free again: its player, if there, watches from now on and
     // is told `why` (its empire is the computer's when the game begins).
     void freeSeat(int seat, const std::string& why);
-    // Connections open now (seated or watching).
-    int connections() const;
     // Players who joined to watch.
     int watchers() const;
-    // CPU time the network thread has used so far (for the load benchmark).
+    // Connections that have shown the code and are open now (seated or
+    // watching).
+    int connections() const;
+    // CPU time the network threads have used so far (for the load benchmark).
     double networkCpuSeconds() const;
 
 private:

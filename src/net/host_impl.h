@@ -8,6 +8,7 @@
 #pragma once
 
 #include "net/host.h"
+#include "net/host_wire.h"
 
 #include <utility>  // Boost 1.74 Asio uses std::exchange without it under C++20
 
@@ -32,33 +33,71 @@ namespace websocket = beast::websocket;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
+// A message as it goes out, the same bytes for every connection it goes to.
+using Bytes = std::shared_ptr<const std::string>;
+
 // One frame as the game last showed it, shared by every connection.
 struct Snapshot {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
     Palette palette;
     std::vector<bool> changed;  // rows that differ from the snapshot before
-    std::string message;        // those rows as a frame message, made once
+
+    // Its palette, and the given rows of it, as messages: each made once for
+    // all the connections that need it, whichever network thread asks.
+    Bytes paletteMessage();
+    Bytes rowsMessage(const std::vector<bool>& rows);
+
+private:
+    std::mutex mutex_;
+    Bytes palette_;
+    std::vector<std::pair<std::vector<bool>, Bytes>> rows_;  // the last few row sets asked for
 };
 
 struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     struct Session;
 
+    // A network thread and the connections it serves. Everything of a
+    // connection happens on its shard's thread; the first shard also accepts.
+    struct Shard {
+        asio::io_context io;
+        asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+        std::thread thread;
+        // This shard's thread only.
+        std::vector<std::shared_ptr<Session>> sessions;
+        std::shared_ptr<Snapshot> latest;
+        Bytes latestStatus;
+        Bytes latestOwnStatus;  // to the seat whose turn it is
+        int latestOwner = 0;
+        bool stopping = false;
+        asio::steady_timer lastCall{io};  // how long players get to take the bye
+    };
+
+    explicit Impl(int threads);
+    ~Impl();
+
     HostOptions options;
-    asio::io_context io;
-    tcp::acceptor acceptor{io};
-    std::thread thread;
+    std::vector<std::unique_ptr<Shard>> shards;
     unsigned short port = 0;
 
-    // Network thread only.
-    std::vector<std::shared_ptr<Session>> sessions;
-    std::shared_ptr<Snapshot> latest;
-    std::string latestStatus;
-    std::string latestOwnStatus;  // to the seat whose turn it is
-    int latestOwner = 0;
+    // The first shard's thread only.
+    tcp::acceptor acceptor;
+    asio::steady_timer acceptPause;  // after an accept failed
+    int reserveFd = -1;              // given up to turn one away when out of descriptors
     std::uint64_t nextSessionId = 1;
-    bool stopping = false;
-    asio::steady_timer lastCall{io};  // how long players get to take the bye
+    std::size_t nextShard = 0;
+
+    // Connections that have not shown the code yet, of every shard, in the
+    // order they came: what the door's own limits count.
+    struct Waiting {
+        asio::ip::address address;
+        std::uint64_t id;
+        std::shared_ptr<Session> session;
+    };
+    std::mutex doorMutex;
+    std::vector<Waiting> waiting;
+    // Greeted connections not being closed, of every shard.
+    std::atomic<int> open{0};
 
     // Shared with the game thread.
     mutable std::mutex mutex;
@@ -70,8 +109,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     // of a seat given to the computer (F9), the secret its player had.
     std::string seatSecret[kMaxSeat + 1];
     std::string givenAway[kMaxSeat + 1];
-    std::atomic<int> open{0};
-    std::atomic<int> watching{0};
+    std::atomic<int> watching{0};  // greeted connections without a seat
 
     // Frames: the game thread keeps the one it last handed over.
     std::vector<std::uint8_t> lastPixels;
@@ -80,59 +118,80 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     bool published = false;
 
     struct Session : std::enable_shared_from_this<Session> {
-        std::weak_ptr<Impl> host;
-        websocket::stream<beast::tcp_stream> ws;
+        Shard* shard;
+        websocket::stream<Wire> ws;
         beast::flat_buffer buffer;
+        asio::ip::address address;  // the peer's
         std::uint64_t id = 0;
         int seat = 0;
         bool greeted = false;
+        bool counted = false;  // in `open`
+        bool watcher = false;  // in `watching`
         bool closing = false;
         bool writing = false;
         bool accepted = false;
-        bool counted = false;  // among the watchers
-        std::string bye;  // the last message, once closing
-        std::deque<std::string> queue;  // small messages, in order
-        std::vector<bool> dirty;        // rows this player has not got yet
+        std::string bye;             // the last message, once closing
+        std::deque<Bytes> queue;     // small messages, in order
+        std::vector<bool> dirty;     // rows this player has not got yet
+        bool anyDirty = false;       // any of them
         bool paletteSent = false;
         Palette palette;
-        std::string outgoing;
+        Bytes outgoing;
         std::chrono::steady_clock::time_point windowStart = std::chrono::steady_clock::now();
-        int messagesInWindow = 0;
-        asio::steady_timer helloTimer;
+        int framesInWindow = 0;
+        std::size_t bytesInWindow = 0;
+        bool flooded = false;  // over the limit: being closed
+        asio::steady_timer helloTimer;  // the hello window, then the time to take the bye
 
-        Session(std::weak_ptr<Impl> h, tcp::socket socket)
-            : host(std::move(h)), ws(std::move(socket)), helloTimer(ws.get_executor()) {}
+        Session(Shard& s, tcp::socket socket) : shard(&s), ws(std::move(socket)), helloTimer(ws.get_executor()) {}
     };
 
     // --- Intake: accepting, the page, the upgrade (host_intake.cpp) ---------
     void accept();
-    void start(tcp::socket socket);
+    void acceptFailed(const beast::error_code& ec);
+    // The door's limits for a new connection from `address` (doorMutex
+    // held): the one to close to make room, if any.
+    std::shared_ptr<Session> makeRoom(const asio::ip::address& address);
+    void start(const std::shared_ptr<Session>& s);
     void serve(const std::shared_ptr<Session>& s, const http::request<http::empty_body>& request);
 
     // --- A session's messages and its end (host_session.cpp) ---------------
     void read(const std::shared_ptr<Session>& s);
     // False when the connection is closed for what it sent.
     bool handle(const std::shared_ptr<Session>& s, const std::string& bytes);
+    // Every chunk a player sends, as frames and bytes: false past the limit.
+    bool meter(Session& s, int frames, std::size_t bytes);
+    // Counts a greeted connection in `open`; false when `limited` and the
+    // game is full.
+    bool countIn(Session& s, bool limited);
+    void countOut(Session& s);
+
     // --- Seats: who may sit where (host_seats.cpp) ---------------------------
     enum class Claim { Seated, Taken, GivenAway };
     // A free seat, or its own player coming back with its secret; `secret`
     // is then the seat's. GivenAway: its empire went to the computer while
     // this player (the secret tells) was away.
     Claim claim(const std::shared_ptr<Session>& s, const Hello& hello, std::string& secret);
-    // The session watches from now on (counted among the watchers).
-    void watch(const std::shared_ptr<Session>& s);
+    // The session watches from now on (counted in `watching`), or no more.
+    void watch(Session& s);
+    void unwatch(Session& s);
     // The status line for this session, as the last one published.
     void sendStatus(const std::shared_ptr<Session>& s);
     void close(const std::shared_ptr<Session>& s, const std::string& why);
     // The connection is gone: its seat waits for its player to come back.
     void release(const std::shared_ptr<Session>& s);
     void drop(const std::shared_ptr<Session>& s);
+    void leaveDoor(Session& s);
 
     // --- Fan-out: frames and messages to the players (host_fanout.cpp) ------
-    void send(const std::shared_ptr<Session>& s, std::string message);
+    void send(const std::shared_ptr<Session>& s, Bytes message);
     void kick(const std::shared_ptr<Session>& s);
-    static std::string frameRows(const Snapshot& snap, const std::vector<bool>& rows);
-    void newSnapshot(std::shared_ptr<Snapshot> snap);
+    void newSnapshot(Shard& shard, std::shared_ptr<Snapshot> snap);
+    // Runs `f(shard)` on every shard's thread.
+    template <class F>
+    void everyShard(F f) {
+        for (auto& shard : shards) asio::post(shard->io, [self = shared_from_this(), f, sh = shard.get()] { f(*sh); });
+    }
 };
 
 }  // namespace net

@@ -32,23 +32,28 @@ Host::Impl::Claim Host::Impl::claim(const std::shared_ptr<Session>& s, const Hel
     seatSession[seat] = s->id;
     secret = seatSecret[seat];
     if (old != 0)
-        asio::post(io, [self = shared_from_this(), old] {
-            for (auto& other : std::vector(self->sessions))
+        everyShard([self = this, old](Shard& shard) {
+            for (auto& other : std::vector(shard.sessions))
                 if (other->id == old) self->close(other, "your seat was taken over by your new connection");
         });
     return Claim::Seated;
 }
 
-void Host::Impl::watch(const std::shared_ptr<Session>& s) {
-    s->seat = 0;
-    if (!s->counted) ++watching;
-    s->counted = true;
+void Host::Impl::watch(Session& s) {
+    s.seat = 0;
+    if (!s.watcher) ++watching;
+    s.watcher = true;
+}
+
+void Host::Impl::unwatch(Session& s) {
+    if (s.watcher) --watching;
+    s.watcher = false;
 }
 
 void Host::Impl::sendStatus(const std::shared_ptr<Session>& s) {
-    const bool own = s->seat > 0 && s->seat == latestOwner;
-    const std::string& line = own ? latestOwnStatus : latestStatus;
-    if (!line.empty()) send(s, line);
+    const Shard& shard = *s->shard;
+    const Bytes& line = s->seat > 0 && s->seat == shard.latestOwner ? shard.latestOwnStatus : shard.latestStatus;
+    if (line) send(s, line);
 }
 
 std::vector<SeatInfo> Host::seats() const {
@@ -65,8 +70,8 @@ void Host::releaseSeat(int seat) {
         impl_->givenAway[seat] = std::exchange(impl_->seatSecret[seat], {});
         id = std::exchange(impl_->seatSession[seat], 0);
     }
-    asio::post(impl_->io, [impl = impl_, id] {
-        for (auto& s : std::vector(impl->sessions))
+    impl_->everyShard([impl = impl_.get(), id](Impl::Shard& shard) {
+        for (auto& s : std::vector(shard.sessions))
             if (s->id == id) impl->close(s, "your seat was handed over");
     });
 }
@@ -80,11 +85,12 @@ void Host::freeSeat(int seat, const std::string& why) {
         impl_->seatSecret[seat].clear();
         id = std::exchange(impl_->seatSession[seat], 0);
     }
-    asio::post(impl_->io, [impl = impl_, id, why] {
-        for (auto& s : impl->sessions) {
+    const Bytes welcome = std::make_shared<const std::string>(welcomeMessage(0, {}, why));
+    impl_->everyShard([impl = impl_.get(), id, welcome](Impl::Shard& shard) {
+        for (auto& s : shard.sessions) {
             if (s->id != id || s->closing) continue;
-            impl->watch(s);
-            impl->send(s, welcomeMessage(0, {}, why));
+            impl->watch(*s);
+            impl->send(s, welcome);
             impl->sendStatus(s);
         }
     });
