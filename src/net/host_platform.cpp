@@ -183,7 +183,8 @@ void HostPlatform::showControlSelection(int empires, int freeRow) {
         const auto seats = host_.seats();
         for (int seat = 1; seat <= kMaxSeat; ++seat) {
             if (seats[std::size_t(seat)].name.empty() || (tableHumans_ & (1u << seat))) continue;
-            host_.freeSeat(seat, "empire " + std::to_string(seat) + " is the computer's in this game");
+            host_.freeSeat(seat, seat > tableEmpires_ ? "this game has no empire " + std::to_string(seat)
+                                                      : "empire " + std::to_string(seat) + " is the computer's in this game");
         }
     }
     tableEmpires_ = empires > 0 ? empires : 0;
@@ -262,6 +263,7 @@ void HostPlatform::updateStatus() {
     if (!table.empty()) table = " Seats:" + table;
     if (const int watching = host_.watchers(); watching > 0)
         table += (table.empty() ? " " : ", and ") + std::to_string(watching) + " watching.";
+    const std::string said = text;  // what stderr says of a wait
     text += table;
     own = own.empty() ? text : own + table;
 
@@ -276,7 +278,7 @@ void HostPlatform::updateStatus() {
     const std::uint32_t wait = owner_ == 0 && shared_ ? wait_ : 0;
     if (statusSaid_ && text == status_.text && own == ownText_ && wait == status_.wait) return;
     if (waiting && status_.text.rfind("Waiting", 0) != 0)
-        std::fprintf(stderr, "vardan: %s (F9 gives the empire to the computer)\n", text.c_str());
+        std::fprintf(stderr, "vardan: %s (F9 gives the empire to the computer)\n", said.c_str());
     status_ = {owner_, epoch_, text, wait};
     ownText_ = own;
     statusSaid_ = true;

@@ -180,7 +180,10 @@ TEST(NetTable, SeatsFollowTheControlTable) {
     ASSERT_TRUE(row(17, " 3 - Carrath  / default.ai"));
     EXPECT_EQ(recorded(hosted).back(), "3");
 
-    // Carl sits at empire 4; the host gives it back to the computer.
+    // Carl sits at empire 4; the host gives it back to the computer. Dana
+    // sits at a seat this game of eight has no empire for.
+    Player dana(hosted.host.port(), 9, "Dana", hosted.host.code());
+    ASSERT_TRUE(dana.until([&] { return dana.screen.seat == 9; }));
     Player carl(hosted.host.port(), 4, "Carl", hosted.host.code());
     ASSERT_TRUE(row(18, " 4 - Dunholt  / human"));
     hosted.keyboard.push("4");
@@ -190,7 +193,10 @@ TEST(NetTable, SeatsFollowTheControlTable) {
     EXPECT_EQ(carl.screen.note, "empire 4 is the computer's in this game");
     EXPECT_TRUE(carl.client->open());
     EXPECT_EQ(hosted.host.seats()[4], net::SeatInfo{});
-    EXPECT_TRUE(watcher.until([&] { return watcher.screen.status.text.find("2 watching") != std::string::npos; }))
+    ASSERT_TRUE(dana.until([&] { return dana.screen.seat == 0; }));
+    EXPECT_EQ(dana.screen.note, "this game has no empire 9");
+    EXPECT_EQ(hosted.host.seats()[9], net::SeatInfo{});
+    EXPECT_TRUE(watcher.until([&] { return watcher.screen.status.text.find("3 watching") != std::string::npos; }))
         << watcher.screen.status.text;
     // The record holds the digits as the host's keyboard would have typed them.
     const auto keys = recorded(hosted);
