@@ -1,5 +1,5 @@
 // The public face of the network host: listening, the hand-over between the
-// game thread and the network thread, and the end of the game.
+// game thread and the network threads, and the end of the game.
 #include "net/host.h"
 #include "net/host_impl.h"
 

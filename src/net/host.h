@@ -1,4 +1,4 @@
-// The host's side of the network: a WebSocket server on its own thread.
+// The host's side of the network: a WebSocket server on threads of its own.
 //
 // The game thread hands over what a player's screen needs (the latest frame
 // and palette, tones, the status line) and takes the keys the players send;

@@ -58,11 +58,11 @@ void Host::Impl::kick(const std::shared_ptr<Session>& s) {
         s->outgoing = std::move(s->queue.front());
         s->queue.pop_front();
     } else if (latest && (!s->paletteSent || !(s->palette == latest->palette))) {
-        s->outgoing = latest->paletteMessage();
+        s->outgoing = paletteOf(*s->shard);
         s->palette = latest->palette;
         s->paletteSent = true;
     } else if (latest && s->anyDirty) {
-        s->outgoing = latest->rowsMessage(s->dirty);
+        s->outgoing = rowsOf(*s->shard, s->dirty);
         s->dirty.assign(std::size_t(latest->height), false);
         s->anyDirty = false;
     } else {
@@ -76,9 +76,24 @@ void Host::Impl::kick(const std::shared_ptr<Session>& s) {
     });
 }
 
+Bytes Host::Impl::paletteOf(Shard& shard) {
+    if (!shard.latestPalette) shard.latestPalette = shard.latest->paletteMessage();
+    return shard.latestPalette;
+}
+
+Bytes Host::Impl::rowsOf(Shard& shard, const std::vector<bool>& rows) {
+    for (const auto& [set, bytes] : shard.latestRows)
+        if (set == rows) return bytes;
+    Bytes bytes = shard.latest->rowsMessage(rows);
+    if (shard.latestRows.size() < 8) shard.latestRows.emplace_back(rows, bytes);
+    return bytes;
+}
+
 void Host::Impl::newSnapshot(Shard& shard, std::shared_ptr<Snapshot> snap) {
     const bool sizeChanged = !shard.latest || shard.latest->width != snap->width || shard.latest->height != snap->height;
     shard.latest = std::move(snap);
+    shard.latestPalette.reset();
+    shard.latestRows.clear();
     const Snapshot& latest = *shard.latest;
     const bool anyChanged = std::find(latest.changed.begin(), latest.changed.end(), true) != latest.changed.end();
     for (auto& s : shard.sessions) {

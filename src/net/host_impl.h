@@ -3,8 +3,9 @@
 // (host_session.cpp), the fan-out of frames and messages (host_fanout.cpp)
 // and the public Host (host.cpp). Only these files include it.
 //
-// Everything below the "Network thread only" line runs on the network
-// thread; what the game thread also reaches is under `mutex` or atomic.
+// The connections are shared out among a few network threads (shards);
+// each connection lives on one of them. What more than one thread reaches
+// is under a lock (`doorMutex`, `mutex`, a snapshot's own) or atomic.
 #pragma once
 
 #include "net/host.h"
@@ -66,6 +67,10 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         // This shard's thread only.
         std::vector<std::shared_ptr<Session>> sessions;
         std::shared_ptr<Snapshot> latest;
+        // The messages of `latest` this shard has sent, so that its players
+        // ask the snapshot (under its lock) only for what is new.
+        Bytes latestPalette;
+        std::vector<std::pair<std::vector<bool>, Bytes>> latestRows;
         Bytes latestStatus;
         Bytes latestOwnStatus;  // to the seat whose turn it is
         int latestOwner = 0;
@@ -187,6 +192,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     void send(const std::shared_ptr<Session>& s, Bytes message);
     void kick(const std::shared_ptr<Session>& s);
     void newSnapshot(Shard& shard, std::shared_ptr<Snapshot> snap);
+    static Bytes paletteOf(Shard& shard);
+    static Bytes rowsOf(Shard& shard, const std::vector<bool>& rows);
     // Runs `f(shard)` on every shard's thread.
     template <class F>
     void everyShard(F f) {

@@ -198,6 +198,9 @@ int openDescriptors() {
 // tries instead of spinning, and once descriptors are free again a player
 // joins as usual.
 TEST(NetIntake, OutOfDescriptorsTheHostWaitsInsteadOfSpinning) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks open descriptors, and fail where none are left";
+#endif
     int toParent[2], toChild[2];
     ASSERT_EQ(::pipe2(toParent, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
@@ -206,8 +209,9 @@ TEST(NetIntake, OutOfDescriptorsTheHostWaitsInsteadOfSpinning) {
     if (child == 0) {
         int status = 1;
         try {
-            const rlimit few{rlim_t(openDescriptors() + 16), rlim_t(openDescriptors() + 16)};
-            if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(3);
+            const rlim_t few = rlim_t(openDescriptors() + 32);  // the host's own, and a few
+            const rlimit limit{few, few};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
             net::Host host(testOptions());
             std::vector<int> taken;
             for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
@@ -225,6 +229,9 @@ TEST(NetIntake, OutOfDescriptorsTheHostWaitsInsteadOfSpinning) {
         }
         ::_exit(status);
     }
+    // The child's ends: a child that ended early is then read as the end.
+    ::close(toParent[1]);
+    ::close(toChild[0]);
     const auto tell = [&] {
         const char go = 1;
         return ::write(toChild[1], &go, 1) == 1;
@@ -254,7 +261,7 @@ TEST(NetIntake, OutOfDescriptorsTheHostWaitsInsteadOfSpinning) {
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    for (int fd : {toParent[0], toChild[1]}) ::close(fd);
 }
 
 }  // namespace
