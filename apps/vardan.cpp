@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +36,10 @@ const char* const kHelp =
     "  --nosound       no sound (F8 turns it on)\n"
     "  --folder DIR    play in DIR (set up from the shipped files when needed)\n"
     "  --host          play as usual and let players join over the network\n"
-    "  --listen ADDR:PORT  where --host listens (default 127.0.0.1:7531)\n"
-    "  --record FILE   the key file --host writes (default netgame-N.keys)\n"
+    "  --listen ADDR:PORT  with --host: where it listens (default 127.0.0.1:7531)\n"
+    "  --record FILE   with --host: the key file it writes (default netgame-N.keys)\n"
+    "  --pace S        with --host: a screen any key answers, outside a human\n"
+    "                  empire's turn, goes on by itself after S seconds (0: never)\n"
     "  --join HOST:PORT CODE  join the game of a host with its join code\n"
     "  --seat N        with --join: sit at empire N (default: watch)\n"
     "  --name NAME     with --join: the name the others see (default: player)\n"
@@ -54,7 +57,7 @@ const char* const kHelp =
     "Settings, written when changed in the window:\n"
     "$XDG_CONFIG_HOME/vardan/vardan.cfg (~/.config/vardan/vardan.cfg), lines of\n"
     "key = value: fullscreen, scale, window, sound, volume, autosave,\n"
-    "readable_colours (see vardan(6)).\n";
+    "readable_colours, pace (see vardan(6)).\n";
 
 int fail(const std::string& text) {
     std::fprintf(stderr, "vardan: %s\n", text.c_str());
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
                                                {"--host", false},
                                                {"--listen", true},
                                                {"--record", true},
+                                               {"--pace", true},
                                                {"--join", true},
                                                {"--seat", true},
                                                {"--name", true}},
@@ -119,6 +123,11 @@ int main(int argc, char** argv) {
         return desktop::usageError("vardan", "--folder needs a folder");
     const bool joining = cl.has("--join"), hosting = cl.has("--host");
     if (joining && hosting) return desktop::usageError("vardan", "--host and --join do not go together");
+    // Options of one side only: said, never passed over in silence.
+    for (const char* option : {"--seat", "--name"})
+        if (!joining && cl.has(option)) return desktop::usageError("vardan", std::string(option) + " goes with --join");
+    for (const char* option : {"--listen", "--record", "--pace"})
+        if (!hosting && cl.has(option)) return desktop::usageError("vardan", std::string(option) + " goes with --host");
     if (!joining && !cl.operands.empty()) return desktop::usageError("vardan", "unexpected argument '" + cl.operands[0] + "'");
     if (joining && cl.operands.empty()) return desktop::usageError("vardan", "--join needs the host's join code after HOST:PORT");
     std::string address = "127.0.0.1";
@@ -131,9 +140,12 @@ int main(int argc, char** argv) {
     if (cl.has("--seat") && !desktop::parseWhole(cl.value("--seat"), 0, net::kMaxSeat, seat))
         return desktop::usageError("vardan", "--seat needs an empire's number from 1 to 9 (0 to watch)");
     const std::string name = cl.has("--name") ? cl.value("--name") : "player";
-    const auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
-    if (name.empty() || name.size() > net::kMaxName || !std::all_of(name.begin(), name.end(), printable))
-        return desktop::usageError("vardan", "--name needs 1 to 16 plain characters");
+    if (const std::string problem = net::nameProblem(name); !problem.empty())
+        return desktop::usageError("vardan", "--name: " + problem);
+    int pace = -1;  // -1: as the settings say
+    if (cl.has("--pace") && !desktop::parseWhole(cl.value("--pace"), 0, desktop::kMaxPace, pace))
+        return desktop::usageError("vardan", "--pace needs a number of seconds from 0 (never) to " +
+                                                 std::to_string(desktop::kMaxPace));
 
     const std::string settingsFile = desktop::settingsPath();
     const desktop::SettingsText loaded = desktop::loadSettings(settingsFile);
@@ -189,9 +201,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<net::HostPlatform> hostMachine;
     try {
         if (joining) {
-            net::Client client(address, port, net::Hello{seat, cl.operands[0], name});
+            const net::Hello hello{seat, cl.operands[0], name};
+            const net::Connect connect = [&](const net::Hello& h) {
+                return std::make_unique<net::Client>(address, port, h);
+            };
+            auto first = connect(hello);
             machine = platform::makeSdlPlatform("Vardanex", options);
-            return net::playJoined(*machine, client);
+            return net::playJoined(*machine, std::move(first), hello, connect);
         }
         if (hosting) {
             net::HostOptions ho;
@@ -206,12 +222,10 @@ int main(int argc, char** argv) {
                                             options);
         platform::Platform* play = machine.get();
         if (hosting) {
-            std::string record = cl.value("--record");
-            for (int n = 1; record.empty(); ++n) {
-                const std::string candidate = "netgame-" + std::to_string(n) + ".keys";
-                if (!std::filesystem::exists(candidate)) record = candidate;
-            }
-            hostMachine = std::make_unique<net::HostPlatform>(*machine, *host, record);
+            const net::RecordFile file = net::createRecord(cl.value("--record"));
+            const std::string record = file.path;
+            hostMachine = std::make_unique<net::HostPlatform>(*machine, *host, net::recordWriter(file.fd), record);
+            hostMachine->setPace(std::chrono::seconds(pace >= 0 ? pace : settings->pace));
             play = hostMachine.get();
             std::printf("vardan: hosting at %s:%u with the join code %s\n"
                         "vardan: players join with: vardan --join %s:%u %s --seat N --name NAME\n"

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (const auto m = net::readClientMessage(bytes)) {
         const std::string again = m->type == net::ClientMessage::Type::Hello ? net::helloMessage(m->hello)
-                                                                               : net::keyMessage(m->key, m->epoch);
+                                                                               : net::keyMessage(m->key, m->epoch, m->wait);
         if (again != bytes) std::abort();
     }
     if (const auto m = net::readHostMessage(bytes)) {

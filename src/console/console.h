@@ -134,6 +134,9 @@ public:
     void setInputOwner(int empire) { platform_.setInputOwner(empire); }
     // The control table is on the screen (see Platform).
     void showControlSelection(int empires, int freeRow) { platform_.showControlSelection(empires, freeRow); }
+    void showControlChoices(unsigned humans) { platform_.showControlChoices(humans); }
+    // The screens outside a human turn are the whole table's (see Platform).
+    void shareKeys(bool shared) { platform_.shareKeys(shared); }
     std::string dateString();           // "MM-DD-YYYY"
 
     // --- For tests, screenshots and the replay tool ---------------------------------
@@ -157,7 +160,7 @@ private:
     void newLine();
     void scrollUp();
     void nextZone();
-    std::string waitKeyString();
+    std::string waitKeyString(bool anyKey = false);
     bool handOver(const platform::KeyEvent& ev);
     void playNote(int noteIndex, int length, int dots);
     void playPause(int length, int dots);

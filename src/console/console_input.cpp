@@ -73,18 +73,18 @@ Console::Input Console::readInput() {
     return {};
 }
 
-std::string Console::waitKeyString() {
+std::string Console::waitKeyString(bool anyKey) {
     // Sleeps on the event queue instead of spinning on readKey().
     idlePolls_ = 0;
     for (;;) {
-        const platform::KeyEvent ev = platform_.waitKey();
+        const platform::KeyEvent ev = anyKey ? platform_.waitAnyKey() : platform_.waitKey();
         handOver(ev);
         std::string s = keyString(ev);
         if (!s.empty()) return s;
     }
 }
 
-void Console::waitKey() { waitKeyString(); }
+void Console::waitKey() { waitKeyString(true); }
 
 std::string Console::awaitKey() { return waitKeyString(); }
 

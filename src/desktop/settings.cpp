@@ -33,7 +33,7 @@ bool parseSwitch(const std::string& v, bool& out) {
 
 const char* onOff(bool b) { return b ? "on" : "off"; }
 
-const char* const kKeys[] = {"fullscreen", "scale", "window", "sound", "volume", "autosave", "readable_colours"};
+const char* const kKeys[] = {"fullscreen", "scale", "window", "sound", "volume", "autosave", "readable_colours", "pace"};
 
 std::string valueOf(const Settings& s, const std::string& key) {
     if (key == "fullscreen") return onOff(s.fullscreen);
@@ -45,6 +45,7 @@ std::string valueOf(const Settings& s, const std::string& key) {
     if (key == "sound") return onOff(s.sound);
     if (key == "volume") return std::to_string(s.volume);
     if (key == "autosave") return onOff(s.autosave);
+    if (key == "pace") return s.pace == 0 ? "off" : std::to_string(s.pace);
     return onOff(s.readableColours);
 }
 
@@ -55,6 +56,13 @@ bool apply(Settings& s, const std::string& key, const std::string& v) {
     if (key == "autosave") return parseSwitch(v, s.autosave);
     if (key == "readable_colours") return parseSwitch(v, s.readableColours);
     if (key == "volume") return parseWhole(v, 0, 100, s.volume);
+    if (key == "pace") {
+        if (v == "off") {
+            s.pace = 0;
+            return true;
+        }
+        return parseWhole(v, 1, kMaxPace, s.pace);
+    }
     if (key == "scale") {
         if (v == "auto") {
             s.scale = 0;

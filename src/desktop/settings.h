@@ -11,6 +11,9 @@
 
 namespace desktop {
 
+// The longest pace a host may keep, in seconds (an hour).
+constexpr int kMaxPace = 3600;
+
 struct Settings {
     bool fullscreen = false;
     int scale = 0;              // 0: as large a whole multiple as the desktop fits (up to 2)
@@ -20,6 +23,7 @@ struct Settings {
     int volume = 100;           // percent
     bool autosave = true;
     bool readableColours = false;
+    int pace = 0;               // --host: seconds after which the host answers a shared any-key screen; 0: never
 
     bool operator==(const Settings&) const = default;
 };

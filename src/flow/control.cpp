@@ -63,6 +63,10 @@ void chooseControl(Game& game) {
     for (int e = 1; e <= s.empireCount; ++e) s.emp(e).controllerChoice = s.emp(e).controller;
     while (true) {
         drawControlTable(game);
+        unsigned humans = 0;
+        for (int e = 1; e <= s.empireCount; ++e)
+            if (s.emp(e).controllerChoice == "human") humans |= 1u << e;
+        game.console.showControlChoices(humans);
         // The key's value as VAL sees it: a digit's value, 0 for anything else
         // (an extended key starts with NUL).
         const char k = game.console.readChar();

@@ -58,6 +58,7 @@ void startNewGame(Game& game) {
     Console& con = game.console;
     initNewGame(s);
     con.setInputOwner(0);
+    con.shareKeys(false);  // the host's keys choose the game
     // A spectator's "next turn" belongs to the game it was given in: a new
     // game must not run on unwatched until it passes the old turn number.
     s.spectatorStopTurn = 0;
@@ -89,6 +90,7 @@ void startNewGame(Game& game) {
 CycleStep startTurn(Game& game) {
     GameState& s = game.state;
     Console& con = game.console;
+    con.shareKeys(true);
     // Mostly what the last resolution counted, written back.
     recallAggregates(s);
     // Nothing below changes what the recount reads before the computer
@@ -185,6 +187,7 @@ void endTurn(Game& game) {
 bool askNewGame(Game& game) {
     Console& con = game.console;
     con.setInputOwner(0);
+    con.shareKeys(false);
     con.clearScreen();
     con.locate(14, 24);
     con.printText("Would you like to play a new game?", End::NextLine);

@@ -159,7 +159,9 @@ std::string Client::closeReason() const {
     return impl_->reason;
 }
 
-void Client::sendKey(const platform::KeyEvent& key, std::uint32_t epoch) { sendRaw(keyMessage(key, epoch)); }
+void Client::sendKey(const platform::KeyEvent& key, std::uint32_t epoch, std::uint32_t wait) {
+    sendRaw(keyMessage(key, epoch, wait));
+}
 
 void Client::sendRaw(const std::string& bytes) {
     asio::post(impl_->io, [impl = impl_, bytes] { impl->send(bytes); });
@@ -176,6 +178,8 @@ bool Screen::apply(const HostMessage& m) {
     switch (m.type) {
     case HostMessage::Type::Welcome:
         seat = m.seat;
+        secret = m.secret;
+        note = m.note;
         return false;
     case HostMessage::Type::Palette:
         palette = m.palette;

@@ -31,8 +31,9 @@ public:
     // Why the host closed the connection (its bye), when it did.
     std::string closeReason() const;
 
-    // `epoch`: that of the last status this player had (Screen::status).
-    void sendKey(const platform::KeyEvent& key, std::uint32_t epoch);
+    // `epoch`, `wait`: those of the last status this player had
+    // (Screen::status).
+    void sendKey(const platform::KeyEvent& key, std::uint32_t epoch, std::uint32_t wait = 0);
     // Any bytes as one message (tests of what the host does with them).
     void sendRaw(const std::string& bytes);
     // Closes the connection now (a player who drops out).
@@ -50,6 +51,8 @@ struct Screen {
     Palette palette;
     Status status;
     int seat = -1;  // -1: not yet welcomed
+    std::string secret;  // of the seat, to take it back after a lost connection
+    std::string note;    // why the host has this player watch, if it said
     // Applies one message; true when the picture changed.
     bool apply(const HostMessage& message);
 };

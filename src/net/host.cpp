@@ -154,42 +154,28 @@ void Host::publishTone(double frequency, double seconds) {
     });
 }
 
-void Host::publishStatus(const Status& status) {
-    impl_->everyShard([impl = impl_.get(), m = Bytes(std::make_shared<const std::string>(statusMessage(status)))](Impl::Shard& shard) {
-        shard.latestStatus = m;
+void Host::publishStatus(const Status& status) { publishStatus(status, status.text); }
+
+void Host::publishStatus(const Status& status, const std::string& ownText) {
+    Status own = status;
+    own.text = ownText;
+    const Bytes all = std::make_shared<const std::string>(statusMessage(status));
+    const Bytes mine = ownText == status.text ? all : std::make_shared<const std::string>(statusMessage(own));
+    impl_->everyShard([impl = impl_.get(), all, mine, owner = status.owner](Impl::Shard& shard) {
+        shard.latestStatus = all;
+        shard.latestOwnStatus = mine;
+        shard.latestOwner = owner;
         for (auto& s : shard.sessions)
-            if (s->greeted) impl->send(s, m);
+            if (s->greeted) impl->sendStatus(s);
     });
 }
 
-bool Host::takeKey(int& seat, platform::KeyEvent& key, std::uint32_t& epoch, std::chrono::milliseconds wait) {
+bool Host::takeKey(SeatKey& key, std::chrono::milliseconds wait) {
     std::unique_lock lock(impl_->mutex);
     if (!impl_->keyArrived.wait_for(lock, wait, [this] { return !impl_->keys.empty(); })) return false;
-    seat = impl_->keys.front().seat;
-    key = impl_->keys.front().key;
-    epoch = impl_->keys.front().epoch;
+    key = impl_->keys.front();
     impl_->keys.pop_front();
     return true;
-}
-
-std::vector<SeatInfo> Host::seats() const {
-    std::lock_guard lock(impl_->mutex);
-    return std::vector<SeatInfo>(std::begin(impl_->seatTable), std::end(impl_->seatTable));
-}
-
-void Host::releaseSeat(int seat) {
-    if (seat < 1 || seat > kMaxSeat) return;
-    std::uint64_t id = 0;
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->seatTable[seat] = SeatInfo{};
-        id = impl_->seatSession[seat];
-        impl_->seatSession[seat] = 0;
-    }
-    impl_->everyShard([impl = impl_.get(), id](Impl::Shard& shard) {
-        for (auto& s : std::vector(shard.sessions))
-            if (s->id == id) impl->close(s, "your seat was handed over");
-    });
 }
 
 int Host::connections() const { return impl_->open; }

@@ -67,15 +67,30 @@ public:
     // --- Called by the game thread -------------------------------------------
     void publishFrame(const std::uint8_t* frame, int width, int height, const Palette& palette);
     void publishTone(double frequency, double seconds);
+    // The same line to everyone, or `ownText` to the player at the seat of
+    // `status.owner` (its own turn) and `status.text` to the others.
     void publishStatus(const Status& status);
-    // The next key a seated player sent, waiting up to `wait`; `seat` tells
-    // whose, `epoch` the status the player had when pressing it. False when
-    // none came.
-    bool takeKey(int& seat, platform::KeyEvent& key, std::uint32_t& epoch, std::chrono::milliseconds wait);
+    void publishStatus(const Status& status, const std::string& ownText);
+    // A key a seated player sent: whose, and the epoch and wait of the
+    // status the player had when pressing it.
+    struct SeatKey {
+        int seat = 0;
+        platform::KeyEvent key;
+        std::uint32_t epoch = 0, wait = 0;
+    };
+    // The next one, waiting up to `wait`; false when none came.
+    bool takeKey(SeatKey& key, std::chrono::milliseconds wait);
     // Seats 1..9 (index 0 unused).
     std::vector<SeatInfo> seats() const;
-    // The seat is free again; its player, if still there, is closed.
+    // F9: the seat's empire goes to the computer. The seat is free again and
+    // its player, if still there, is closed; a player who comes back with
+    // that seat's secret is told so and watches.
     void releaseSeat(int seat);
+    // The seat is free again: its player, if there, watches from now on and
+    // is told `why` (its empire is the computer's when the game begins).
+    void freeSeat(int seat, const std::string& why);
+    // Players who joined to watch.
+    int watchers() const;
     // Connections that have shown the code and are open now (seated or
     // watching).
     int connections() const;

@@ -72,6 +72,8 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         Bytes latestPalette;
         std::vector<std::pair<std::vector<bool>, Bytes>> latestRows;
         Bytes latestStatus;
+        Bytes latestOwnStatus;  // to the seat whose turn it is
+        int latestOwner = 0;
         bool stopping = false;
         asio::steady_timer lastCall{io};  // how long players get to take the bye
     };
@@ -105,14 +107,14 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     // Shared with the game thread.
     mutable std::mutex mutex;
     std::condition_variable keyArrived;
-    struct QueuedKey {
-        int seat;
-        platform::KeyEvent key;
-        std::uint32_t epoch;
-    };
-    std::deque<QueuedKey> keys;
+    std::deque<SeatKey> keys;
     SeatInfo seatTable[kMaxSeat + 1];
     std::uint64_t seatSession[kMaxSeat + 1] = {};
+    // What takes a seat back: the secret its player got at the welcome; and
+    // of a seat given to the computer (F9), the secret its player had.
+    std::string seatSecret[kMaxSeat + 1];
+    std::string givenAway[kMaxSeat + 1];
+    std::atomic<int> watching{0};  // greeted connections without a seat
 
     // Frames: the game thread keeps the one it last handed over.
     std::vector<std::uint8_t> lastPixels;
@@ -129,6 +131,7 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
         int seat = 0;
         bool greeted = false;
         bool counted = false;  // in `open`
+        bool watcher = false;  // in `watching`
         bool closing = false;
         bool writing = false;
         bool accepted = false;
@@ -167,8 +170,18 @@ struct Host::Impl : std::enable_shared_from_this<Host::Impl> {
     // game is full.
     bool countIn(Session& s, bool limited);
     void countOut(Session& s);
-    // A seat is free, or its own player comes back to it.
-    bool claim(const std::shared_ptr<Session>& s, int seat, const std::string& name);
+
+    // --- Seats: who may sit where (host_seats.cpp) ---------------------------
+    enum class Claim { Seated, Taken, GivenAway };
+    // A free seat, or its own player coming back with its secret; `secret`
+    // is then the seat's. GivenAway: its empire went to the computer while
+    // this player (the secret tells) was away.
+    Claim claim(const std::shared_ptr<Session>& s, const Hello& hello, std::string& secret);
+    // The session watches from now on (counted in `watching`), or no more.
+    void watch(Session& s);
+    void unwatch(Session& s);
+    // The status line for this session, as the last one published.
+    void sendStatus(const std::shared_ptr<Session>& s);
     void close(const std::shared_ptr<Session>& s, const std::string& why);
     // The connection is gone: its seat waits for its player to come back.
     void release(const std::shared_ptr<Session>& s);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -34,29 +35,86 @@ std::string keyFileLine(const platform::KeyEvent& e) {
     return escaped(0) + escaped(e.scanCode);
 }
 
-HostPlatform::HostPlatform(platform::Platform& inner, Host& host, const std::string& recordPath)
-    : inner_(inner), host_(host) {
-    const int fd = ::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error(recordPath + ": " + std::strerror(errno));
-    record_ = ::fdopen(fd, "w");
-    if (!record_) {
-        ::close(fd);
-        throw std::runtime_error(recordPath + ": " + std::strerror(errno));
+namespace {
+
+std::string errorText(int error) { return std::strerror(error); }
+
+int createNew(const std::string& path) {
+    // O_EXCL: never an existing file, nor one a link (dangling too) points to.
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+}
+
+// The status line for a window title, which some window managers show as
+// Latin-1: its one non-ASCII character is the ellipsis of "Waiting for ...".
+std::string plainText(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xE2\x80\xA6") == 0) {
+            out += "...";
+            i += 2;
+        } else if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i];
+        }
     }
+    return out;
+}
+
+platform::KeyEvent keyTyping(char c, std::uint8_t scanCode) {
+    platform::KeyEvent e;
+    e.character = std::uint8_t(c);
+    e.scanCode = scanCode;
+    return e;
+}
+
+}  // namespace
+
+RecordFile createRecord(const std::string& requested, const std::string& folder) {
+    if (!requested.empty()) {
+        const int fd = createNew(requested);
+        if (fd < 0) throw std::runtime_error(requested + ": " + errorText(errno));
+        return {fd, requested};
+    }
+    for (int n = 1; n <= 99999; ++n) {
+        const std::string name = "netgame-" + std::to_string(n) + ".keys";
+        const std::string path = folder == "." ? name : folder + "/" + name;
+        const int fd = createNew(path);
+        if (fd >= 0) return {fd, path};
+        if (errno != EEXIST) throw std::runtime_error(path + ": " + errorText(errno));
+    }
+    throw std::runtime_error("every name from netgame-1.keys to netgame-99999.keys is taken");
+}
+
+RecordWriter recordWriter(int fd) {
+    const auto owned = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    return [owned](const char* bytes, std::size_t size) -> long { return long(::write(*owned, bytes, size)); };
+}
+
+HostPlatform::HostPlatform(platform::Platform& inner, Host& host, const std::string& recordPath)
+    : HostPlatform(inner, host, recordWriter(createRecord(recordPath).fd), recordPath) {}
+
+HostPlatform::HostPlatform(platform::Platform& inner, Host& host, RecordWriter writer, std::string recordName)
+    : inner_(inner), host_(host), writer_(std::move(writer)), recordName_(std::move(recordName)) {
     // Whole milliseconds: the seed is made of them, and the number written
     // into the file must read back as the very same clock.
     clock_ = std::floor(inner_.secondsSinceMidnight() * 1000) / 1000;
     date_ = inner_.today();
-    std::fprintf(record_,
-                 "# A network game of Vardanex, as the host's game took its keys.\n"
-                 "# vardan-replay --clock %.3f --date %02d-%02d-%04d THIS-FILE\n",
-                 clock_, date_.month, date_.day, date_.year);
-    std::fflush(record_);
+    char header[200];
+    std::snprintf(header, sizeof header,
+                  "# A network game of Vardanex, as the host's game took its keys.\n"
+                  "# vardan-replay --clock %.3f --date %02d-%02d-%04d THIS-FILE\n",
+                  clock_, date_.month, date_.day, date_.year);
+    writeRecord(header);
     updateStatus();
 }
 
 HostPlatform::~HostPlatform() {
-    if (record_) std::fclose(record_);
+    if (!unwritten_.empty()) flushRecord();
+    if (!unwritten_.empty())
+        std::fprintf(stderr, "vardan: %s: the last %zu bytes of the record could not be written: %s\n",
+                     recordName_.c_str(), unwritten_.size(), recordError_.c_str());
 }
 
 void HostPlatform::setMode(int width, int height) {
@@ -99,15 +157,39 @@ void HostPlatform::advanceClock(double seconds) {
 }
 
 void HostPlatform::setInputOwner(int empire) {
+    // A human turn closes the shared screens' open wait: a key pressed for
+    // it never counts on a shared screen after that turn. From one computer
+    // turn to the next the wait stays open (keys pressed meanwhile answer
+    // the next report).
+    if (empire != 0) ++wait_;
     owner_ = empire;
     ++epoch_;
-    statusText_.clear();  // said again, with the new epoch
+    statusSaid_ = false;  // said again, with the new epoch
+    updateStatus();
+}
+
+void HostPlatform::shareKeys(bool shared) {
+    if (shared == shared_) return;
+    if (!shared) ++wait_;
+    shared_ = shared;
     updateStatus();
 }
 
 void HostPlatform::showControlSelection(int empires, int freeRow) {
-    tableEmpires_ = empires;
+    if (empires <= 0 && tableEmpires_ > 0) {
+        // The game begins: a seat whose empire the computer plays (or that
+        // this game has not) is nobody's, so that no one holds seats for
+        // the whole game that play nothing.
+        const auto seats = host_.seats();
+        for (int seat = 1; seat <= kMaxSeat; ++seat) {
+            if (seats[std::size_t(seat)].name.empty() || (tableHumans_ & (1u << seat))) continue;
+            host_.freeSeat(seat, seat > tableEmpires_ ? "this game has no empire " + std::to_string(seat)
+                                                      : "empire " + std::to_string(seat) + " is the computer's in this game");
+        }
+    }
+    tableEmpires_ = empires > 0 ? empires : 0;
     tableFreeRow_ = freeRow;
+    tableHumans_ = seatedAtTable_ = madeHuman_ = 0;
     seatsShown_.clear();
 }
 
@@ -120,6 +202,29 @@ void HostPlatform::drawSeats() {
     drawSeatTable(inner_.frame(), inner_.width(), inner_.height(), tableFreeRow_, tableEmpires_, seats);
     seatsShown_ = std::move(seats);
     markChanged();
+}
+
+bool HostPlatform::followSeats(platform::KeyEvent& event) {
+    const auto seats = host_.seats();
+    for (int e = 1; e <= tableEmpires_ && e <= kMaxSeat; ++e) {
+        const unsigned bit = 1u << e;
+        const bool there = !seats[std::size_t(e)].name.empty() && seats[std::size_t(e)].connected;
+        if (there == bool(seatedAtTable_ & bit)) continue;
+        seatedAtTable_ ^= bit;
+        const bool human = tableHumans_ & bit;
+        if (there && !human) {
+            madeHuman_ |= bit;
+        } else if (!there && human && (madeHuman_ & bit)) {
+            madeHuman_ &= ~bit;
+        } else {
+            if (!there) madeHuman_ &= ~bit;
+            continue;
+        }
+        // The digit as the host's keyboard types it: scan codes 2..10.
+        event = keyTyping(char('0' + e), std::uint8_t(1 + e));
+        return true;
+    }
+    return false;
 }
 
 void HostPlatform::publish(bool now) {
@@ -136,14 +241,17 @@ void HostPlatform::publish(bool now) {
 
 void HostPlatform::updateStatus() {
     const auto seats = host_.seats();
-    std::string text;
+    const SeatInfo none;
+    const SeatInfo& playing = owner_ > 0 && owner_ <= kMaxSeat ? seats[std::size_t(owner_)] : none;
+    const bool waiting = !playing.name.empty() && !playing.connected;
+    std::string text, own;
     if (owner_ == 0) {
-        text = "The host's keys play.";
-    } else if (!seats[std::size_t(owner_)].name.empty() && !seats[std::size_t(owner_)].connected) {
-        text = "Waiting for " + seats[std::size_t(owner_)].name + " to reconnect\xE2\x80\xA6";
+        text = shared_ ? "The host's and every seat's keys play." : "The host's keys play.";
+    } else if (waiting) {
+        text = "Waiting for " + playing.name + " to reconnect\xE2\x80\xA6";
     } else {
-        const std::string who = seats[std::size_t(owner_)].name.empty() ? "the host" : seats[std::size_t(owner_)].name;
-        text = "Empire " + std::to_string(owner_) + "'s turn (" + who + ").";
+        text = "Empire " + std::to_string(owner_) + "'s turn (" + (playing.name.empty() ? "the host" : playing.name) + ").";
+        if (!playing.name.empty()) own = "Your turn (empire " + std::to_string(owner_) + ").";
     }
     std::string table;
     for (int s = 1; s <= kMaxSeat; ++s) {
@@ -152,18 +260,38 @@ void HostPlatform::updateStatus() {
         table.append(" ").append(std::to_string(s)).append(" ").append(seat.name);
         if (!seat.connected) table.append(" (away)");
     }
-    if (!table.empty()) text.append(" Seats:").append(table);
-    if (text == statusText_) return;
-    if (owner_ > 0 && text.rfind("Waiting", 0) == 0 && statusText_.rfind("Waiting", 0) != 0)
-        std::fprintf(stderr, "vardan: %s (F9 gives the empire to the computer)\n", text.c_str());
-    statusText_ = text;
-    host_.publishStatus({owner_, epoch_, text});
+    if (!table.empty()) table = " Seats:" + table;
+    if (const int watching = host_.watchers(); watching > 0)
+        table += (table.empty() ? " " : ", and ") + std::to_string(watching) + " watching.";
+    const std::string said = text;  // what stderr says of a wait
+    text += table;
+    own = own.empty() ? text : own + table;
+
+    std::string caption = plainText(text);
+    if (waiting) caption += " F9: give " + playing.name + "'s empire to the computer.";
+    if (!recordError_.empty()) caption += " The record is not written: " + recordError_ + ".";
+    if (caption != caption_) {
+        caption_ = caption;
+        inner_.setCaption(caption_);
+    }
+
+    const std::uint32_t wait = owner_ == 0 && shared_ ? wait_ : 0;
+    if (statusSaid_ && text == status_.text && own == ownText_ && wait == status_.wait) return;
+    if (waiting && status_.text.rfind("Waiting", 0) != 0)
+        std::fprintf(stderr, "vardan: %s (F9 gives the empire to the computer)\n", said.c_str());
+    status_ = {owner_, epoch_, text, wait};
+    ownText_ = own;
+    statusSaid_ = true;
+    host_.publishStatus(status_, ownText_);
 }
 
 bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds wait) {
     drawSeats();
     publish(wait.count() > 0);
+    // A record that could not be written is tried again now and then.
+    if (!unwritten_.empty() && std::chrono::steady_clock::now() - lastRetry_ >= std::chrono::seconds(1)) flushRecord();
     updateStatus();
+    if (tableEmpires_ > 0 && followSeats(event)) return true;
     const auto seats = host_.seats();
     const bool seatTaken = owner_ > 0 && !seats[std::size_t(owner_)].name.empty();
     platform::KeyEvent e;
@@ -179,37 +307,81 @@ bool HostPlatform::nextKey(platform::KeyEvent& event, std::chrono::milliseconds 
             return true;
         }
         // The host's keyboard plays the start-up, the closing question, the
-        // spectator mode and the empires nobody sat down at.
+        // shared screens and the empires nobody sat down at.
         if (!seatTaken) {
             event = e;
             return true;
         }
     }
-    int seat = 0;
-    std::uint32_t epoch = 0;
-    while (host_.takeKey(seat, e, epoch, wait)) {
+    Host::SeatKey k;
+    while (host_.takeKey(k, wait)) {
+        wait = std::chrono::milliseconds(0);  // a dropped key: see what else is queued
         // A key pressed under an earlier status was meant for what the game
         // read then: a seat's key sent just before its turn begins must not
         // count in that turn.
-        if (seatTaken && seat == owner_ && epoch == epoch_) {
-            event = e;
+        if (seatTaken && k.seat == owner_ && k.epoch == epoch_) {
+            event = k.key;
             return true;
         }
-        wait = std::chrono::milliseconds(0);  // a dropped key: see what else is queued
+        // A shared screen: the first key for its wait answers it, and the
+        // host's own keys pressed meanwhile were meant for it too. Its
+        // number alone tells the wait (the computer turns it spans each
+        // have an epoch of their own).
+        if (owner_ == 0 && shared_ && k.wait == wait_ && k.key.pressed && !k.key.click && !keyFileLine(k.key).empty()) {
+            platform::KeyEvent meanwhile;
+            while (inner_.pollKey(meanwhile)) {
+            }
+            event = k.key;
+            return true;
+        }
     }
     return false;
 }
 
-void HostPlatform::record(const platform::KeyEvent& event) {
+void HostPlatform::taken(const platform::KeyEvent& event) {
     const std::string line = keyFileLine(event);
-    if (line.empty() || !record_) return;
-    std::fprintf(record_, "%s\n", line.c_str());
-    std::fflush(record_);
+    if (line.empty()) return;
+    writeRecord(line + "\n");
+    if (owner_ == 0 && shared_ && !event.click) {
+        ++wait_;
+        updateStatus();
+    }
+}
+
+void HostPlatform::writeRecord(std::string text) {
+    unwritten_ += text;
+    flushRecord();
+}
+
+// What is not written stays, in order, so that the record holds every key
+// once space comes back: the file is never left with a hole.
+void HostPlatform::flushRecord() {
+    lastRetry_ = std::chrono::steady_clock::now();
+    const std::string before = recordError_;
+    while (!unwritten_.empty()) {
+        const long n = writer_ ? writer_(unwritten_.data(), unwritten_.size()) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? errorText(errno) : "nothing could be written";
+            if (recordError_.empty())
+                std::fprintf(stderr, "vardan: %s: %s; its keys are kept and written as soon as it can be\n",
+                             recordName_.c_str(), why.c_str());
+            recordError_ = why.empty() ? "?" : why;
+            if (recordError_ != before) updateStatus();  // the title says so
+            return;
+        }
+        unwritten_.erase(0, std::size_t(n));
+    }
+    if (!recordError_.empty()) {
+        std::fprintf(stderr, "vardan: %s: written again, no key lost\n", recordName_.c_str());
+        recordError_.clear();
+        updateStatus();
+    }
 }
 
 bool HostPlatform::pollKey(platform::KeyEvent& event) {
     if (!nextKey(event, std::chrono::milliseconds(0))) return false;
-    record(event);
+    taken(event);
     return true;
 }
 
@@ -217,7 +389,21 @@ platform::KeyEvent HostPlatform::waitKey() {
     platform::KeyEvent event;
     while (!nextKey(event, std::chrono::milliseconds(10))) {
     }
-    record(event);
+    taken(event);
+    return event;
+}
+
+platform::KeyEvent HostPlatform::waitAnyKey() {
+    const auto start = std::chrono::steady_clock::now();
+    platform::KeyEvent event;
+    while (!nextKey(event, std::chrono::milliseconds(10))) {
+        // Nobody at the table answers: the host goes on, as a Space would.
+        if (pace_.count() > 0 && owner_ == 0 && shared_ && std::chrono::steady_clock::now() - start >= pace_) {
+            event = keyTyping(' ', 0x39);
+            break;
+        }
+    }
+    taken(event);
     return event;
 }
 

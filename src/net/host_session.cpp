@@ -21,9 +21,10 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
         close(s, "too many messages");
         return false;
     }
-    const auto m = readClientMessage(bytes);
+    std::string why;
+    const auto m = readClientMessage(bytes, &why);
     if (!m) {
-        close(s, "bad message");
+        close(s, why.empty() ? "bad message" : why);
         return false;
     }
     if (m->type == ClientMessage::Type::Hello) {
@@ -35,22 +36,37 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
             close(s, "wrong code");
             return false;
         }
-        const int seat = m->hello.seat;
+        int seat = m->hello.seat;
         if (seat == 0 && !countIn(*s, true)) {
             close(s, "the game is full");
             return false;
         }
-        if (seat > 0 && !claim(s, seat, m->hello.name)) {
-            close(s, "seat taken");
-            return false;
+        std::string secret, note;
+        if (seat > 0) {
+            switch (claim(s, m->hello, secret)) {
+            case Claim::Seated:
+                countIn(*s, false);
+                break;
+            case Claim::Taken:
+                close(s, "seat taken");
+                return false;
+            case Claim::GivenAway:
+                note = "empire " + std::to_string(seat) + " was given to the computer while you were away";
+                seat = 0;
+                if (!countIn(*s, true)) {
+                    close(s, "the game is full");
+                    return false;
+                }
+                break;
+            }
         }
-        if (seat > 0) countIn(*s, false);
         leaveDoor(*s);
         s->greeted = true;
         s->helloTimer.cancel();
         s->seat = seat;
-        send(s, std::make_shared<const std::string>(welcomeMessage(seat)));
-        if (s->shard->latestStatus) send(s, s->shard->latestStatus);
+        if (seat == 0) watch(*s);
+        send(s, std::make_shared<const std::string>(welcomeMessage(seat, secret, note)));
+        sendStatus(s);
         if (const auto& latest = s->shard->latest) {
             s->dirty.assign(std::size_t(latest->height), true);
             s->anyDirty = true;
@@ -64,7 +80,7 @@ bool Host::Impl::handle(const std::shared_ptr<Session>& s, const std::string& by
     }
     if (s->seat > 0) {
         std::lock_guard lock(mutex);
-        if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch});
+        if (keys.size() < 4096) keys.push_back({s->seat, m->key, m->epoch, m->wait});
         keyArrived.notify_all();
     }
     return true;
@@ -113,21 +129,12 @@ void Host::Impl::leaveDoor(Session& s) {
     if (at != waiting.end()) waiting.erase(at);
 }
 
-bool Host::Impl::claim(const std::shared_ptr<Session>& s, int seat, const std::string& name) {
-    std::lock_guard lock(mutex);
-    SeatInfo& info = seatTable[seat];
-    if (!info.name.empty() && (info.connected || info.name != name)) return false;
-    info.name = name;
-    info.connected = true;
-    seatSession[seat] = s->id;
-    return true;
-}
-
 void Host::Impl::close(const std::shared_ptr<Session>& s, const std::string& why) {
     if (s->closing) return;
     s->closing = true;
     release(s);
     countOut(*s);
+    unwatch(*s);
     if (!s->accepted) return drop(s);
     s->queue.clear();
     s->bye = byeMessage(why);
@@ -152,6 +159,7 @@ void Host::Impl::drop(const std::shared_ptr<Session>& s) {
     beast::get_lowest_layer(s->ws).close(ignored);
     s->ws.next_layer().letGo();
     countOut(*s);
+    unwatch(*s);
     leaveDoor(*s);
     Shard& shard = *s->shard;
     shard.sessions.erase(std::remove(shard.sessions.begin(), shard.sessions.end(), s), shard.sessions.end());

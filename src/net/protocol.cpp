@@ -66,27 +66,40 @@ struct Reader {
     bool done() const { return ok && at == in.size(); }
 };
 
-bool printableName(const std::string& s) {
-    if (s.empty() || s.size() > kMaxName) return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c > 0x7E) return false;
-    return true;
-}
-
 }  // namespace
 
-std::optional<ClientMessage> readClientMessage(std::string_view bytes) {
+std::string nameProblem(std::string_view name) {
+    if (name.empty()) return "a name is needed";
+    for (unsigned char c : name) {
+        if (c >= 0x80) return "plain letters only (A-Z, a-z, digits, punctuation): no accents";
+        if (c < 0x20 || c == 0x7F) return "no control characters";
+    }
+    if (name.size() > kMaxName) return "at most " + std::to_string(kMaxName) + " characters";
+    return {};
+}
+
+std::optional<ClientMessage> readClientMessage(std::string_view bytes, std::string* why) {
+    if (why) why->clear();
     if (bytes.empty() || bytes.size() > kMaxClientMessage) return std::nullopt;
     Reader r{bytes.substr(1)};
     ClientMessage m;
     switch (bytes[0]) {
     case 'H': {
         m.type = ClientMessage::Type::Hello;
-        if (r.u8() != kVersion) return std::nullopt;
+        if (const int version = r.u8(); version != kVersion) {
+            if (why && r.ok)
+                *why = "another version of the game (the host's speaks version " + std::to_string(kVersion) + ")";
+            return std::nullopt;
+        }
         m.hello.seat = r.u8();
         m.hello.code = r.str();
         m.hello.name = r.str();
-        if (m.hello.seat > kMaxSeat || !printableName(m.hello.name)) return std::nullopt;
+        m.hello.secret = r.str();
+        if (!r.done() || m.hello.seat > kMaxSeat) return std::nullopt;
+        if (const std::string problem = nameProblem(m.hello.name); !problem.empty()) {
+            if (why) *why = "bad name: " + problem;
+            return std::nullopt;
+        }
         break;
     }
     case 'K': {
@@ -94,6 +107,7 @@ std::optional<ClientMessage> readClientMessage(std::string_view bytes) {
         m.key.scanCode = std::uint8_t(r.u8());
         m.key.character = std::uint8_t(r.u8());
         m.epoch = r.u32();
+        m.wait = r.u32();
         if (pressed > 1) return std::nullopt;
         m.key.pressed = pressed == 1;
         break;
@@ -103,6 +117,7 @@ std::optional<ClientMessage> readClientMessage(std::string_view bytes) {
         m.key.x = int(r.u16());
         m.key.y = int(r.u16());
         m.epoch = r.u32();
+        m.wait = r.u32();
         if (m.key.x >= 640 || m.key.y >= 480) return std::nullopt;
         break;
     }
@@ -120,10 +135,11 @@ std::string helloMessage(const Hello& hello) {
     w.u8(hello.seat);
     w.str(hello.code);
     w.str(hello.name);
+    w.str(hello.secret);
     return w.out;
 }
 
-std::string keyMessage(const platform::KeyEvent& key, std::uint32_t epoch) {
+std::string keyMessage(const platform::KeyEvent& key, std::uint32_t epoch, std::uint32_t wait) {
     Writer w;
     if (key.click) {
         w.u8('C');
@@ -136,6 +152,7 @@ std::string keyMessage(const platform::KeyEvent& key, std::uint32_t epoch) {
         w.u8(key.character);
     }
     w.u32(epoch);
+    w.u32(wait);
     return w.out;
 }
 
@@ -147,6 +164,8 @@ std::optional<HostMessage> readHostMessage(std::string_view bytes) {
     case 'W':
         m.type = HostMessage::Type::Welcome;
         m.seat = r.u8();
+        m.secret = r.str();
+        m.note = r.str();
         break;
     case 'P':
         m.type = HostMessage::Type::Palette;
@@ -191,6 +210,7 @@ std::optional<HostMessage> readHostMessage(std::string_view bytes) {
         m.type = HostMessage::Type::Status;
         m.status.owner = r.u8();
         m.status.epoch = r.u32();
+        m.status.wait = r.u32();
         m.status.text = r.str();
         break;
     case 'B':
@@ -204,10 +224,12 @@ std::optional<HostMessage> readHostMessage(std::string_view bytes) {
     return m;
 }
 
-std::string welcomeMessage(int seat) {
+std::string welcomeMessage(int seat, std::string_view secret, std::string_view note) {
     Writer w;
     w.u8('W');
     w.u8(seat);
+    w.str(secret);
+    w.str(note);
     return w.out;
 }
 
@@ -252,6 +274,7 @@ std::string statusMessage(const Status& status) {
     w.u8('S');
     w.u8(status.owner);
     w.u32(status.epoch);
+    w.u32(status.wait);
     w.str(status.text);
     return w.out;
 }

@@ -90,6 +90,11 @@ public:
     // Sleeps until a key event arrives and takes it. Presents a changed frame
     // before sleeping. Uses no CPU while it waits.
     virtual KeyEvent waitKey() = 0;
+    // waitKey() for a screen that any key answers and whose key the game
+    // then throws away ("press any key"), as opposed to a question whose
+    // answer the game reads. A machine with one keyboard waits as waitKey();
+    // a networked host may answer it itself when nobody has for a while.
+    virtual KeyEvent waitAnyKey() { return waitKey(); }
 
     // --- Sound ---------------------------------------------------------------
     // Sounds a square wave of `frequency` Hz for `seconds`, then returns; a
@@ -113,6 +118,12 @@ public:
     // keyboard has nothing to do with it; a networked host lets only that
     // player's keys through.
     virtual void setInputOwner(int empire) { (void)empire; }
+    // While no human empire plays (input owner 0), whose keys the screens
+    // take: the whole table's (true: the resolution's and the computer
+    // turns' reports, the spectator mode, the victory screen), or the host's
+    // alone (false: the start-up, the control selection, the closing
+    // question). A machine with one keyboard has nothing to do with it.
+    virtual void shareKeys(bool shared) { (void)shared; }
 
     // --- The window's title ----------------------------------------------------
     // A line on the program's state, shown after the window's name (a joined
@@ -136,6 +147,10 @@ public:
         (void)empires;
         (void)freeRow;
     }
+    // At each drawing of the control selection: the empires it shows as
+    // human now (bit e for empire e). A networked host follows the seats
+    // with them.
+    virtual void showControlChoices(unsigned humans) { (void)humans; }
 };
 
 }  // namespace platform

@@ -47,6 +47,15 @@ for bad in "--join 127.0.0.1:7531" "--join nohost CODE" "--join 127.0.0.1:0 CODE
            "--host --listen 127.0.0.1" "--join 127.0.0.1:7531 CODE --seat 10" "--host CODE"; do
   "$apps/vardan" $bad 2>/dev/null; [ $? -eq 2 ] || fail "vardan $bad was taken"
 done
+# Options of one side only, without that side: refused, each with its reason.
+for case in "--seat 2|--seat goes with --join" "--name Anna|--name goes with --join" \
+            "--host --seat 2|--seat goes with --join" "--listen 127.0.0.1:7531|--listen goes with --host" \
+            "--record x.keys|--record goes with --host" "--pace 5|--pace goes with --host" \
+            "--join 127.0.0.1:7531 CODE --pace 5|--pace goes with --host" "--host --pace 3601|--pace needs" \
+            "--host --pace soon|--pace needs" "--join 127.0.0.1:7531 CODE --name Zoë|--name: plain letters only"; do
+  "$apps/vardan" ${case%%|*} 2>"$work/err"; rc=$?
+  [ "$rc" -eq 2 ] && grep -q -- "${case#*|}" "$work/err" || fail "vardan ${case%%|*}: $rc $(cat "$work/err")"
+done
 SDL_VIDEODRIVER=offscreen timeout 30 "$apps/vardan" --join 127.0.0.1:1 CODE 2>"$work/err"; rc=$?
 [ "$rc" -eq 1 ] && grep -q "^vardan: cannot connect to 127.0.0.1:1" "$work/err" || fail "a join to nobody: $rc $(cat "$work/err")"
 

@@ -66,9 +66,11 @@ TEST(NetIntake, ConnectionsWithoutTheCodeNeverKeepOutAPlayerWithIt) {
         o.maxUngreetedPerAddress = 4;
         o.helloTimeout = 20s;  // the junk stays as long as the test
         net::Host host(o);
+        std::string secret;  // what takes her seat back
         {
             Player anna(host.port(), 1, "Anna", kCode);
             ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
+            secret = anna.screen.secret;
         }
         std::vector<std::unique_ptr<RawConnection>> crowd;
         for (int i = 0; i < 12; ++i) {
@@ -80,7 +82,7 @@ TEST(NetIntake, ConnectionsWithoutTheCodeNeverKeepOutAPlayerWithIt) {
         Player eve(host.port(), 0, "Eve", kCode);
         ASSERT_TRUE(eve.until([&] { return eve.screen.seat == 0 && eve.client->open(); }) && eve.client->open())
             << eve.client->closeReason();
-        Player anna(host.port(), 1, "Anna", kCode);
+        Player anna(host.port(), 1, "Anna", kCode, secret);
         ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1 || !anna.client->open(); }));
         EXPECT_TRUE(anna.client->open()) << anna.client->closeReason();
         EXPECT_EQ(host.connections(), 2);
@@ -171,14 +173,12 @@ TEST(NetIntake, AHelloInTheSameWriteAsTheUpgradeIsRead) {
         const auto welcome = raw.until(net::HostMessage::Type::Welcome, 5s);
         ASSERT_TRUE(welcome) << raw.received();
         EXPECT_EQ(welcome->seat, c.seat);
-        int seat = 0;
-        platform::KeyEvent event;
-        std::uint32_t epoch = 0;
-        EXPECT_EQ(host.takeKey(seat, event, epoch, c.key ? 2000ms : 50ms), c.key);
+        net::Host::SeatKey taken;
+        EXPECT_EQ(host.takeKey(taken, c.key ? 2000ms : 50ms), c.key);
         if (c.key) {
-            EXPECT_EQ(seat, 3);
-            EXPECT_EQ(epoch, 7u);
-            EXPECT_EQ(event.character, 'q');
+            EXPECT_EQ(taken.seat, 3);
+            EXPECT_EQ(taken.epoch, 7u);
+            EXPECT_EQ(taken.key.character, 'q');
         }
     }
 }

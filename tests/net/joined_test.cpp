@@ -133,7 +133,7 @@ TEST(NetJoined, TheNativeClientShowsTheHostsGameAndPlaysItsSeat) {
     JoinedPlayer anna(hosted->host.port(), 1, "Anna", hosted->host.code());
     ASSERT_TRUE(anna.captionIs("empire 1: The host's keys play. Seats: 1 Anna"));
     for (const auto& key : kOpening) hosted->keyboard.push(key);
-    ASSERT_TRUE(anna.captionIs("empire 1: Empire 1's turn (Anna). Seats: 1 Anna"));
+    ASSERT_TRUE(anna.captionIs("empire 1: Your turn (empire 1). Seats: 1 Anna"));
 
     // Her key counts: the game opens the treasury, and her window shows it.
     anna.machine.push("t");
@@ -165,6 +165,40 @@ TEST(NetJoined, ARefusedPlayerEndsWithTheHostsReason) {
     EXPECT_TRUE(anna.until([&] { return anna.result != -1; }));
     EXPECT_EQ(anna.result, 1);
     EXPECT_EQ(anna.machine.caption(), "closed by the host: wrong code");
+}
+
+// A seated player whose connection is lost without the host's word takes
+// its seat back by itself, with the secret the welcome gave (kept in
+// memory), and plays on; the host's bye still ends it.
+TEST(NetJoined, ALostConnectionTakesTheSeatBackWithItsSecret) {
+    std::optional<HostedGame> hosted(std::in_place);
+    hosted->start();
+    PlayerMachine machine;
+    std::atomic<net::Client*> latest{nullptr};
+    std::atomic<int> connections{0};
+    const net::Connect connect = [&](const net::Hello& hello) {
+        auto client = std::make_unique<net::Client>("127.0.0.1", hosted->host.port(), hello);
+        latest = client.get();
+        ++connections;
+        return client;
+    };
+    const net::Hello hello{1, hosted->host.code(), "Anna"};
+    std::atomic<int> result{-1};
+    std::thread player([&] { result = net::playJoined(machine, connect(hello), hello, connect, {50, 20ms}); });
+    const auto until = [&](auto done) {
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+        return done();
+    };
+    EXPECT_TRUE(until([&] { return machine.caption().rfind("empire 1: ", 0) == 0; })) << machine.caption();
+    latest.load()->close();  // the line goes down
+    EXPECT_TRUE(until([&] { return connections == 2 && hosted->host.seats()[1] == net::SeatInfo{"Anna", true}; }));
+    EXPECT_TRUE(until([&] { return machine.caption() == "empire 1: The host's keys play. Seats: 1 Anna"; })) << machine.caption();
+    hosted.reset();
+    EXPECT_TRUE(until([&] { return result != -1; }));
+    player.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(connections, 2);
 }
 
 #ifdef VARDAN_BIN

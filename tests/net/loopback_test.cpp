@@ -127,6 +127,11 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
     ASSERT_TRUE(thief.until([&] { return !thief.client->open(); }));
     EXPECT_EQ(thief.client->closeReason(), "seat taken");
 
+    // Bob sits at empire 2 before the control table: his joining types its
+    // digit there, which the host's keyboard therefore need not.
+    const std::size_t bobsDigit = platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n").size();
+    ASSERT_EQ(local.taken[bobsDigit].key, "2");
+
     bool sawOtherTurn = false, sawWaiting = false;
     std::size_t k = 0;
     std::uint32_t lastEpoch = 0;
@@ -141,11 +146,12 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
         if (first.owner == 2 && newTurn && ++bobTurns == 2) {
             // Bob drops out at his second turn: the game waits for him, and
             // goes on when he comes back with his code.
+            const std::string secret = bob.screen.secret;
             bob.client->close();
             ASSERT_TRUE(watcher.until([&] { return watcher.screen.status.text.rfind("Waiting for Bob to reconnect", 0) == 0; }))
                 << watcher.screen.status.text;
             sawWaiting = true;
-            bob = Player(hosted.host.port(), 2, "Bob", hosted.host.code());
+            bob = Player(hosted.host.port(), 2, "Bob", hosted.host.code(), secret);
             ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
         }
         if (first.owner != 0 && newTurn) {
@@ -161,6 +167,7 @@ TEST(NetLoopback, ATwoHumanGameOverTheNetworkIsTheGameAtOneKeyboard) {
             ASSERT_TRUE(playing.until([&] { return playing.screen.status.epoch >= first.epoch; }));
         }
         for (; k < local.taken.size() && local.taken[k].epoch == first.epoch; ++k) {
+            if (first.owner == 0 && k == bobsDigit) continue;
             if (first.owner == 0)
                 hosted.keyboard.push(local.taken[k].key);
             else
@@ -206,7 +213,8 @@ TEST(NetLoopback, AKeyOfAnEarlierStatusDoesNotCountInTheNextTurn) {
     Player bob(hosted.host.port(), 2, "Bob", hosted.host.code());
     ASSERT_TRUE(anna.until([&] { return anna.screen.seat == 1; }));
     ASSERT_TRUE(bob.until([&] { return bob.screen.seat == 2; }));
-    for (const auto& key : platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n2\n0\n")) hosted.keyboard.push(key);
+    // Bob's joining makes empire 2 human at the control table.
+    for (const auto& key : platform::parseKeyScript(testsupport::kOpeningKeys + "\\r\n0\n")) hosted.keyboard.push(key);
 
     ASSERT_TRUE(anna.until([&] { return anna.screen.status.owner == 1; })) << anna.screen.status.text;
     ASSERT_TRUE(bob.until([&] { return bob.screen.status.epoch == anna.screen.status.epoch; }));
@@ -269,6 +277,8 @@ TEST(NetLoopback, TheControlTableShowsWhoSitsWhere) {
     EXPECT_TRUE(std::equal(oneKeyboard.begin(), oneKeyboard.begin() + 26 * 16 * 640, watcher.screen.pixels.begin()));
 
     std::optional<Player> anna(std::in_place, hosted.host.port(), 1, "Anna", hosted.host.code());
+    ASSERT_TRUE(anna->until([&] { return anna->screen.seat == 1; }));
+    const std::string annasSecret = anna->screen.secret;
     ASSERT_TRUE(shows(27, "At the table: 1 Anna"));
     Player bart(hosted.host.port(), 3, "Bartholomew Bold", hosted.host.code());
     ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
@@ -282,7 +292,7 @@ TEST(NetLoopback, TheControlTableShowsWhoSitsWhere) {
     hosted.keyboard.push("2");
     ASSERT_TRUE(shows(16, " 2 - Brevia   / human ", false));
     EXPECT_EQ(testsupport::frameLine(watcher.screen.pixels.data(), 27), "At the table: 1 Anna (away)         3 Bartholome");
-    anna.emplace(hosted.host.port(), 1, "Anna", hosted.host.code());
+    anna.emplace(hosted.host.port(), 1, "Anna", hosted.host.code(), annasSecret);
     ASSERT_TRUE(shows(27, "At the table: 1 Anna                3 Bartholome"));
 
     // The game begins: its first screen is the game's alone.
@@ -375,9 +385,9 @@ TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
         {"a code cut short", net::helloMessage({1, "0011223344556677889", "Anna"}), "", "wrong code"},
         {"a key before hello", net::keyMessage(platform::keyEventFor("a"), 1), "", "no hello"},
         {"an unknown message", net::helloMessage({1, "00112233445566778899", "Anna"}), "Zzz", "bad message"},
-        {"a second hello", net::helloMessage({1, "00112233445566778899", "Anna"}),
-         net::helloMessage({1, "00112233445566778899", "Anna"}), "bad message"},
-        {"a malformed key", net::helloMessage({1, "00112233445566778899", "Anna"}), std::string("K\x07", 2), "bad message"},
+        {"a second hello", net::helloMessage({2, "00112233445566778899", "Anna"}),
+         net::helloMessage({2, "00112233445566778899", "Anna"}), "bad message"},
+        {"a malformed key", net::helloMessage({4, "00112233445566778899", "Anna"}), std::string("K\x07", 2), "bad message"},
         {"silence", "", "", "no hello"},
     };
     for (const auto& c : cases) {
@@ -397,7 +407,7 @@ TEST(NetLoopback, BadConnectionsAreClosedAndChangeNothing) {
         EXPECT_TRUE(flood.until([&] { return !flood.client->open(); }));
         EXPECT_EQ(flood.client->closeReason(), "too many messages");
         // An over-long message: the WebSocket layer refuses it and closes.
-        Player longer(hosted.host.port(), 3, "Long", hosted.host.code());
+        Player longer(hosted.host.port(), 5, "Long", hosted.host.code());
         longer.client->sendRaw(std::string(net::kMaxClientMessage + 1, 'K'));
         EXPECT_TRUE(longer.until([&] { return !longer.client->open(); }));
     }

@@ -58,8 +58,9 @@ private:
 struct Player {
     std::unique_ptr<net::Client> client;
     net::Screen screen;
-    Player(unsigned short port, int seat, const std::string& name, const std::string& code)
-        : client(std::make_unique<net::Client>("127.0.0.1", port, net::Hello{seat, code, name})) {}
+    // `secret`: the one an earlier welcome gave, to take the seat back.
+    Player(unsigned short port, int seat, const std::string& name, const std::string& code, const std::string& secret = {})
+        : client(std::make_unique<net::Client>("127.0.0.1", port, net::Hello{seat, code, name, secret})) {}
     void drain() {
         net::HostMessage m;
         while (client->next(m, 0ms)) screen.apply(m);
@@ -76,7 +77,9 @@ struct Player {
         return true;
     }
     // A key as this player presses it: under the last status it has.
-    void send(const std::string& key) { client->sendKey(platform::keyEventFor(key), screen.status.epoch); }
+    void send(const std::string& key) {
+        client->sendKey(platform::keyEventFor(key), screen.status.epoch, screen.status.wait);
+    }
 };
 
 // A game on a HostPlatform over the test's host keyboard, on its own thread.

@@ -46,6 +46,42 @@ TEST(NetProtocol, PlayerMessagesReadBack) {
     EXPECT_EQ(c->key.y, 250);
 }
 
+// What this version adds: the seat's secret in the hello and the welcome,
+// the welcome's note, and the wait of a shared screen in the status and in
+// every key; a refusal a player can act on says why.
+TEST(NetProtocol, SecretsWaitsAndReasonsReadBack) {
+    const auto hello = net::readClientMessage(net::helloMessage({2, "code", "Bob", "0123456789abcdef0123"}));
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->hello.secret, "0123456789abcdef0123");
+    const auto key = net::readClientMessage(net::keyMessage(platform::keyEventFor(" "), 5, 0x0A0B0C0Du));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->epoch, 5u);
+    EXPECT_EQ(key->wait, 0x0A0B0C0Du);
+
+    const auto welcome = net::readHostMessage(net::welcomeMessage(0, "", "empire 2 was given to the computer"));
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->seat, 0);
+    EXPECT_EQ(welcome->note, "empire 2 was given to the computer");
+    const auto seated = net::readHostMessage(net::welcomeMessage(2, "0123456789abcdef0123"));
+    ASSERT_TRUE(seated);
+    EXPECT_EQ(seated->secret, "0123456789abcdef0123");
+    net::Status status{0, 9, "The host's and every seat's keys play.", 41};
+    const auto s = net::readHostMessage(net::statusMessage(status));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->status.wait, 41u);
+    EXPECT_EQ(s->status.text, status.text);
+
+    std::string why;
+    EXPECT_FALSE(net::readClientMessage(net::helloMessage({2, "code", "Zo\xC3\xAB"}), &why));
+    EXPECT_EQ(why, "bad name: plain letters only (A-Z, a-z, digits, punctuation): no accents");
+    std::string older = net::helloMessage({2, "code", "Bob"});
+    older[1] = 2;
+    EXPECT_FALSE(net::readClientMessage(older, &why));
+    EXPECT_EQ(why, "another version of the game (the host's speaks version 3)");
+    EXPECT_FALSE(net::readClientMessage("Zzz", &why));
+    EXPECT_EQ(why, "");
+}
+
 TEST(NetProtocol, MalformedPlayerMessagesAreRefused) {
     const std::string hello = net::helloMessage({1, "code", "Anna"});
     struct Case {
@@ -57,20 +93,27 @@ TEST(NetProtocol, MalformedPlayerMessagesAreRefused) {
         {"short key", std::string("K\x01", 2)},
         {"key without its epoch (the first version's key)", std::string("K\x01\x1e" "a", 4)},
         {"key with its epoch cut short", std::string("K\x01\x1e" "a" "\x01\x00\x00", 7)},
-        {"key with a byte more", std::string("K\x01\x1e" "a" "\x01\x00\x00\x00" "x", 9)},
-        {"pressed not 0 or 1", std::string("K\x02\x1e" "a" "\x01\x00\x00\x00", 8)},
+        {"key without its wait (the second version's key)", std::string("K\x01\x1e" "a" "\x01\x00\x00\x00", 8)},
+        {"key with a byte more", std::string("K\x01\x1e" "a" "\x01\x00\x00\x00" "\x01\x00\x00\x00" "x", 13)},
+        {"pressed not 0 or 1", std::string("K\x02\x1e" "a" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 12)},
         {"click without its epoch", std::string("C\x10\x00\x10\x00", 5)},
-        {"click off the screen", std::string("C\x80\x02\x00\x00" "\x01\x00\x00\x00", 9)},
+        {"click off the screen", std::string("C\x80\x02\x00\x00" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 13)},
         {"hello cut short", hello.substr(0, hello.size() - 1)},
         {"hello of the first version", std::string("H\x01\x01\x04" "code\x04" "Anna", 13)},
-        {"hello of a later version", std::string("H\x03\x01\x04" "code\x04" "Anna", 13)},
-        {"seat 10", std::string("H\x02\x0a\x04" "code\x04" "Anna", 13)},
-        {"no name", std::string("H\x02\x01\x04" "code\x00", 9)},
+        {"hello of the second version", std::string("H\x02\x01\x04" "code\x04" "Anna", 13)},
+        {"hello of a later version", std::string("H\x04\x01\x04" "code\x04" "Anna\x00", 14)},
+        {"seat 10", std::string("H\x03\x0a\x04" "code\x04" "Anna\x00", 14)},
+        {"no name", std::string("H\x03\x01\x04" "code\x00\x00", 10)},
         {"name of 17", net::helloMessage({1, "code", std::string(17, 'a')})},
         {"control character in the name", net::helloMessage({1, "code", "An\nna"})},
         {"over-long", std::string(net::kMaxClientMessage + 1, 'K')},
     };
     for (const auto& c : cases) EXPECT_FALSE(net::readClientMessage(c.bytes)) << c.what;
+    // The cases above each differ by their fault alone from what is read.
+    for (const std::string good : {std::string("H\x03\x09\x04" "code\x04" "Anna\x00", 14),
+                                   std::string("K\x01\x1e" "a" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 12),
+                                   std::string("C\x7f\x02\x00\x00" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 13)})
+        EXPECT_TRUE(net::readClientMessage(good)) << good;
 }
 
 TEST(NetProtocol, HostMessagesReadBack) {

@@ -201,6 +201,30 @@ async function main() {
       await other.waitForFunction(() => document.getElementById('connection').textContent === 'closed by the host: wrong code', null, { timeout: 5000 });
       await other.close();
     });
+    await check('a name the host would refuse is said so by the page, which does not send it', async () => {
+      const other = await browser.newPage();
+      for (const [name, why] of [['Zo%C3%AB', 'no accents'], ['a'.repeat(17), 'at most 16 characters']]) {
+        await other.goto(`http://127.0.0.1:${port}/play.html#code=${code}&seat=2&name=${name}`);
+        await other.waitForFunction((w) => document.getElementById('connection').textContent.startsWith('the host would refuse that name') &&
+                                    document.getElementById('connection').textContent.includes(w), why, { timeout: 5000 });
+        await other.goto('about:blank');
+      }
+      await other.close();
+    });
+    await check('a reloaded page takes its seat back with the secret it keeps; another tab cannot', async () => {
+      const other = await browser.newPage();
+      const url = `http://127.0.0.1:${port}/play.html#code=${code}&seat=3&name=Kim`;
+      const seated = 'connected, at the seat of empire 3';
+      await other.goto(url);
+      await other.waitForFunction((t) => document.getElementById('connection').textContent === t, seated, { timeout: 5000 });
+      await other.reload();
+      await other.waitForFunction((t) => document.getElementById('connection').textContent === t, seated, { timeout: 5000 });
+      const stranger = await browser.newPage();  // a tab of its own: no secret
+      await stranger.goto(url);
+      await stranger.waitForFunction(() => document.getElementById('connection').textContent === 'closed by the host: seat taken', null, { timeout: 5000 });
+      await stranger.close();
+      await other.close();
+    });
     await check('the host serves its page and nothing else', async () => {
       const r = await page.request.get(`http://127.0.0.1:${port}/../../etc/passwd`);
       if (r.status() !== 404) throw new Error('status ' + r.status());
@@ -234,7 +258,7 @@ async function main() {
         const hostKeys = (...keys) => execFileSync('python3', [path.join(root, 'bench/xkeys.py'), ...keys],
                                                   { env: { ...process.env, DISPLAY: x.display } });
         hostKeys('space', 't', 'd', 'u', 'e', 'l', 'Return', '0');
-        await player.waitForFunction(() => document.getElementById('status').textContent.startsWith("Empire 1's turn (Ann)."), null, { timeout: 15000 });
+        await player.waitForFunction(() => document.getElementById('status').textContent.startsWith('Your turn (empire 1).'), null, { timeout: 15000 });
         const before = recordedKeys(played);
         // The host's keys are not the seat's: dropped. The page's keys count:
         // typed, and tapped on its keys on the screen (a cursor key, a

@@ -25,20 +25,45 @@
   let pixels = new Uint8Array(width * height);
   const palette = new Uint8Array(768);
   let audio = null, toneEnd = 0;
-  let epoch = 0;  // of the last status: every key carries it
+  let epoch = 0, wait = 0;  // of the last status: every key carries them
   let queue = Promise.resolve();  // frames are inflated in order
 
   const say = (text) => { $('connection').textContent = text; };
   const bytesOf = (s) => new TextEncoder().encode(s);
   const textOf = (b) => new TextDecoder().decode(b);
 
-  function hello() {
-    const code = bytesOf($('code').value.trim()), name = bytesOf($('name').value || 'player');
-    const m = new Uint8Array(5 + code.length + name.length);
-    m.set([72, 2, Number($('seat').value) | 0, code.length], 0);  // 'H', version 2
+  // Why the host would refuse a name, as it says it; '' when it takes it.
+  function nameProblem(name) {
+    if (name.length === 0) return 'a name is needed';
+    if (/[^\x00-\x7f]/.test(name)) return 'plain letters only (A-Z, a-z, digits, punctuation): no accents';
+    if (/[\x00-\x1f\x7f]/.test(name)) return 'no control characters';
+    if (name.length > 16) return 'at most 16 characters';
+    return '';
+  }
+
+  // The seat's secret from the host's welcome takes the seat back after a
+  // lost connection or a reload, in this tab only. `server`: the host joined
+  // (the host's own page talks to the host; the page of the site names it).
+  let server = params.get('host') || location.host;
+  const secretKey = (seat) => 'vardan-seat:' + server + ':' + seat;
+  function storedSecret(seat) {
+    try { return sessionStorage.getItem(secretKey(seat)) || ''; } catch (e) { return ''; }
+  }
+  function keepSecret(seat, secret) {
+    try { sessionStorage.setItem(secretKey(seat), secret); } catch (e) { /* private mode: no reload */ }
+  }
+
+  function hello(name) {
+    const seat = Number($('seat').value) | 0;
+    const code = bytesOf($('code').value.trim()), nameBytes = bytesOf(name);
+    const secret = bytesOf(seat ? storedSecret(seat) : '');
+    const m = new Uint8Array(6 + code.length + nameBytes.length + secret.length);
+    m.set([72, 3, seat, code.length], 0);  // 'H', version 3
     m.set(code, 4);
-    m[4 + code.length] = name.length;
-    m.set(name, 5 + code.length);
+    m[4 + code.length] = nameBytes.length;
+    m.set(nameBytes, 5 + code.length);
+    m[5 + code.length + nameBytes.length] = secret.length;
+    m.set(secret, 6 + code.length + nameBytes.length);
     return m;
   }
 
@@ -77,7 +102,12 @@
   function receive(data) {
     const b = new Uint8Array(data), v = new DataView(data);
     switch (String.fromCharCode(b[0])) {
-      case 'W': say(b[1] ? 'connected, at the seat of empire ' + b[1] : 'connected, watching'); break;
+      case 'W': {
+        const secret = textOf(b.subarray(3, 3 + b[2])), at = 3 + b[2], note = textOf(b.subarray(at + 1, at + 1 + b[at]));
+        if (b[1] && secret) keepSecret(b[1], secret);
+        say(b[1] ? 'connected, at the seat of empire ' + b[1] : 'connected, watching' + (note ? ' (' + note + ')' : ''));
+        break;
+      }
       case 'P': palette.set(b.subarray(1, 769)); queue = queue.then(draw); break;
       case 'F': {
         const w = v.getUint16(1, true), h = v.getUint16(3, true), n = v.getUint16(5, true);
@@ -100,25 +130,32 @@
       case 'T': tone(v.getFloat64(1, true), v.getFloat64(9, true)); break;
       case 'S':
         epoch = v.getUint32(2, true);
-        $('status').textContent = textOf(b.subarray(7, 7 + b[6]));
+        wait = v.getUint32(6, true);
+        $('status').textContent = textOf(b.subarray(11, 11 + b[10]));
         break;
       case 'B': say('closed by the host: ' + textOf(b.subarray(2, 2 + b[1]))); break;
     }
   }
 
   function join() {
-    const server = hostField ? hostField.value.trim() : location.host;
+    server = hostField ? hostField.value.trim() : location.host;
     if (!server) {
       say('type the host\'s address (HOST:PORT) first');
       hostField.focus();
       return;
     }
+    const name = $('name').value || 'player', problem = nameProblem(name);
+    if (problem) {
+      say('the host would refuse that name: ' + problem);
+      return;
+    }
     if (socket) socket.close();
     say('connecting...');
     epoch = 0;
+    wait = 0;
     socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + server + '/');
     socket.binaryType = 'arraybuffer';
-    socket.onopen = () => { socket.send(hello()); say('connected'); };
+    socket.onopen = () => { socket.send(hello(name)); say('connected'); };
     socket.onmessage = (e) => receive(e.data);
     socket.onclose = () => {
       if (!$('connection').textContent.startsWith('closed')) say('connection lost - Join again to reconnect');
@@ -126,12 +163,13 @@
     canvas.focus();
   }
 
-  // A key or click with the epoch of the status the player sees now.
+  // A key or click with the epoch and wait of the status the player sees now.
   function send(bytes) {
     if (!socket || socket.readyState !== WebSocket.OPEN) return;
-    const m = new Uint8Array(bytes.length + 4);
+    const m = new Uint8Array(bytes.length + 8);
     m.set(bytes, 0);
     new DataView(m.buffer).setUint32(bytes.length, epoch, true);
+    new DataView(m.buffer).setUint32(bytes.length + 4, wait, true);
     socket.send(m);
   }
 
