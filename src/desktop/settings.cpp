@@ -94,6 +94,7 @@ std::string allowedFor(const std::string& key) {
     if (key == "volume") return "volume is a whole number from 0 to 100";
     if (key == "scale") return "scale is auto or a whole number from 1 to 8";
     if (key == "window") return "window is none or WIDTHxHEIGHT, from 64x48 to 16384x16384";
+    if (key == "pace") return "pace is off or a whole number of seconds from 1 to " + std::to_string(kMaxPace);
     std::string known;
     for (const char* k : kKeys) known += std::string(known.empty() ? "" : ", ") + k;
     return "the settings are " + known;

@@ -178,7 +178,8 @@ TEST(Settings, AWarningSaysWhatTheSettingTakes) {
         {"sound = maybe", "(sound is on or off)"},
         {"scale = 9", "(scale is auto or a whole number from 1 to 8)"},
         {"window = big", "(window is none or WIDTHxHEIGHT, from 64x48 to 16384x16384)"},
-        {"colour = red", "(the settings are fullscreen, scale, window, sound, volume, autosave, readable_colours)"},
+        {"pace = soon", "(pace is off or a whole number of seconds from 1 to 3600)"},
+        {"colour = red", "(the settings are fullscreen, scale, window, sound, volume, autosave, readable_colours, pace)"},
         {"just words", "(the settings are fullscreen, "},
     };
     for (const auto& c : cases) {
