@@ -44,21 +44,6 @@ int createNew(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
 }
 
-// The status line for a window title, which some window managers show as
-// Latin-1: its one non-ASCII character is the ellipsis of "Waiting for ...".
-std::string plainText(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 3, "\xE2\x80\xA6") == 0) {
-            out += "...";
-            i += 2;
-        } else if (static_cast<unsigned char>(text[i]) < 0x80) {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 platform::KeyEvent keyTyping(char c, std::uint8_t scanCode) {
     platform::KeyEvent e;
     e.character = std::uint8_t(c);

@@ -59,7 +59,7 @@ struct Hello {
     int seat = 0;
     std::string code;
     std::string name;
-    std::string secret;  // of the seat, to take it back; empty: none
+    std::string secret{};  // of the seat, to take it back; empty: none
 };
 
 // Why the host refuses `name` as a player's name ("" when it takes it): it
@@ -128,5 +128,9 @@ constexpr const char* kByeGameOver = "the host has ended the game";
 
 // Compares two codes in time independent of where they differ.
 bool sameCode(std::string_view a, std::string_view b);
+
+// The status line for a window title, which some window managers show as
+// Latin-1: the ellipsis becomes three dots and other non-ASCII bytes go.
+std::string plainText(const std::string& text);
 
 }  // namespace net

@@ -110,7 +110,7 @@ TEST(NetProtocol, MalformedPlayerMessagesAreRefused) {
     };
     for (const auto& c : cases) EXPECT_FALSE(net::readClientMessage(c.bytes)) << c.what;
     // The cases above each differ by their fault alone from what is read.
-    for (const std::string good : {std::string("H\x03\x09\x04" "code\x04" "Anna\x00", 14),
+    for (const std::string& good : {std::string("H\x03\x09\x04" "code\x04" "Anna\x00", 14),
                                    std::string("K\x01\x1e" "a" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 12),
                                    std::string("C\x7f\x02\x00\x00" "\x01\x00\x00\x00" "\x01\x00\x00\x00", 13)})
         EXPECT_TRUE(net::readClientMessage(good)) << good;

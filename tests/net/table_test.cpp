@@ -239,8 +239,11 @@ TEST(NetTable, ASeatIsTakenBackOnlyWithItsSecret) {
         auto p = std::make_unique<Player>(host.port(), 1, c.name, options.code, c.secret);
         ASSERT_TRUE(p->until([&] { return p->screen.seat == 1 || !p->client->open(); }));
         EXPECT_EQ(p->screen.seat == 1, c.seated);
-        if (!c.seated) EXPECT_EQ(p->client->closeReason(), "seat taken");
-        if (c.seated) EXPECT_EQ(p->screen.secret, secret);
+        if (c.seated) {
+            EXPECT_EQ(p->screen.secret, secret);
+        } else {
+            EXPECT_EQ(p->client->closeReason(), "seat taken");
+        }
         kept.push_back(std::move(p));
     }
     ASSERT_TRUE(kept[3]->until([&] { return !kept[3]->client->open(); }));
