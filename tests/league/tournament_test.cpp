@@ -52,6 +52,36 @@ TEST(LeagueTournament, MakesTheReportTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(dir.read("one/league-land.svg"), chart);
 }
 
+// A tournament played in three parts (as on three machines) and merged is the
+// tournament of one machine, byte for byte: report, chart and table.
+TEST(LeagueTournament, PartsMergedMakeTheReportOfOneMachine) {
+    ScratchDirectory dir;
+    for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    const std::string league = std::string("'") + VARDAN_LEAGUE_BIN + "'";
+    const std::string games = " --tournament --games 3 --rounds 60 --clock 777 --scenarios duel.scn,nine.scn";
+    ASSERT_EQ(run(league + games + " --threads 2 --report one >one.txt 2>&1"), 0) << dir.read("one.txt");
+    for (const char* part : {"1/3", "2/3", "3/3"})
+        ASSERT_EQ(run(league + games + " --threads 1 --shard " + part + " --report part" + part[0] + " >part.txt 2>&1"), 0)
+            << dir.read("part.txt");
+    EXPECT_NE(dir.read("part.txt").find("part 3 of 3"), std::string::npos) << dir.read("part.txt");
+    ASSERT_EQ(run(league + " --merge part2 part3 part1 --report merged >merged.txt 2>&1"), 0) << dir.read("merged.txt");
+    for (const char* file : {"league-report.md", "league-land.svg", "league-results.tsv"})
+        EXPECT_EQ(dir.read(std::string("merged/") + file), dir.read(std::string("one/") + file)) << file;
+    EXPECT_EQ(dir.read("merged.txt"), dir.read("one.txt"));
+    // The report quotes the command that decides the figures, not how it was spread.
+    EXPECT_NE(dir.read("one/league-report.md")
+                  .find("vardan-league --tournament --games 3 --rounds 60 --clock 777 --scenarios duel.scn,nine.scn\n"),
+              std::string::npos);
+
+    // A missing part, and options that belong to the parts, are refused.
+    EXPECT_EQ(run(league + " --merge part1 part2 >err.txt 2>&1"), 1);
+    EXPECT_NE(dir.read("err.txt").find("part 3 of 3 is missing"), std::string::npos) << dir.read("err.txt");
+    EXPECT_EQ(run(league + " --merge part1 part2 part3 --games 4 >err.txt 2>&1"), 2);
+    EXPECT_EQ(run(league + games + " --shard 4/3 --report p >err.txt 2>&1"), 2);
+    EXPECT_EQ(run(league + games + " --shard 1/3 >err.txt 2>&1"), 2);
+}
+
 TEST(LeagueTournament, RefusesAFolderWithoutScenarios) {
     ScratchDirectory dir;
     const std::string league = std::string("'") + VARDAN_LEAGUE_BIN + "' --tournament --games 1 >out.txt 2>&1";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -30,7 +31,31 @@ std::int16_t rel(const GameState& s, int a, int b) {
     return s.relation[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
 }
 
+template <typename T>
+bool atLimit(T v) {
+    return v == std::numeric_limits<T>::max() || v == std::numeric_limits<T>::min();
+}
+
 }  // namespace
+
+bool storeAtLimit(const GameState& s) {
+    for (const std::int32_t v : s.investment)
+        if (atLimit(v)) return true;
+    for (int e = 1; e <= s.empireCount; ++e) {
+        const Empire& m = s.emp(e);
+        if (atLimit(m.population) || atLimit(m.gold) || atLimit(m.ships) || atLimit(m.troopsAtSea) ||
+            atLimit(m.troopsEmbarked))
+            return true;
+    }
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            if (atLimit(t.forts) || atLimit(t.churches) || atLimit(t.universities) || atLimit(t.mills) ||
+                atLimit(t.army) || atLimit(t.incomingTroops))
+                return true;
+        }
+    return false;
+}
 
 GameRecord playRecordedGame(const GameSetup& setup) {
     platform::HeadlessPlatform platform;
@@ -76,6 +101,7 @@ GameRecord playRecordedGame(const GameSetup& setup) {
             for (int c = 1; c <= kMapSize; ++c)
                 incoming[static_cast<std::size_t>((r - 1) * kMapSize + c - 1)] = s.cell(r, c).incomingTroops;
         playComputerTurn(g);
+        if (!rec.storeAtLimit) rec.storeAtLimit = storeAtLimit(s);
         for (int r = 1; r <= kMapSize; ++r)
             for (int c = 1; c <= kMapSize; ++c) {
                 const Territory& t = s.cell(r, c);
@@ -86,6 +112,7 @@ GameRecord playRecordedGame(const GameSetup& setup) {
         const bool opening = s.turn <= kOpeningRounds;
         const Owners before = opening ? owners(s) : Owners{};
         resolveTurn(g);
+        if (!rec.storeAtLimit) rec.storeAtLimit = storeAtLimit(s);
         endTurn(g);
         if (opening) {
             const Owners after = owners(s);

@@ -33,6 +33,7 @@ struct GameRecord {
     int winner = 0;                // empire left alone at the end, 0 when the rounds ran out
     int rounds = 0;                // the round in which the game ended (the limit + 1 without a winner)
     long openingChanges = 0;       // cells that changed owner in the opening rounds
+    bool storeAtLimit = false;     // some stored count stood at its type's limit after a turn
     std::vector<std::array<std::int16_t, kMaxEmpires + 1>> land;  // per round, from round 1, when kept
     int empireCount = 0;
     std::array<EmpireRecord, kMaxEmpires + 1> empires{};
@@ -51,6 +52,12 @@ struct GameSetup {
     int rounds = 1000;
     bool keepLand = false;
 };
+
+// Whether any stored count of the game stands at the limit of its type
+// (ships, troops, buildings and armies at 32767, population and gold at
+// 2147483647, or at the negative ends): the game then no longer plays by its
+// formulas but by the saturation that keeps it going.
+bool storeAtLimit(const GameState& s);
 
 // Plays one game in the current directory. Throws the game's FatalError on a
 // bad or missing file.

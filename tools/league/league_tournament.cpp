@@ -88,6 +88,7 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
             const GameRecord& rec = records[k];
             shipped.games += 1;
             shipped.openingChanges.push_back(double(rec.openingChanges));
+            if (rec.storeAtLimit) shipped.atLimit += 1;
             if (rec.winner) {
                 shipped.decided += 1;
                 shipped.lengths.push_back(rec.rounds);
@@ -109,10 +110,11 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
         r.shipped.push_back(std::move(shipped));
         for (std::size_t a = 0; a < setup.profiles.size(); ++a)
             for (std::size_t b = a + 1; b < setup.profiles.size(); ++b) {
-                PairResult pair{sc, a, b, 0, 0, 0, {}};
+                PairResult pair{sc, a, b, 0, 0, 0, 0, {}};
                 for (int g = 0; g < setup.games; ++g, ++k) {
                     const GameRecord& rec = records[k];
                     pair.games += 1;
+                    if (rec.storeAtLimit) pair.atLimit += 1;
                     if (rec.winner) {
                         pair.lengths.push_back(rec.rounds);
                         const std::size_t w = profileIndex(rec.empires[std::size_t(rec.winner)].controller);
@@ -161,7 +163,7 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
     o << "## Games that end\n\nEvery scenario played by the controllers it names (a `human` empire by `default.ai`).\n\n"
       << "| scenario | controllers | won within " << s.rounds
       << " rounds | length: median | mean | 10–90 % | cells changing owner in rounds 1–" << kOpeningRounds
-      << ": mean | fewest |\n|---|---|---|---|---|---|---|---|\n";
+      << ": mean | fewest | a store at its limit |\n|---|---|---|---|---|---|---|---|---|\n";
     for (const ShippedResult& sh : r.shipped) {
         o << "| `" << s.scenarios[sh.scenario] << "` | " << controllerList(sh.controllers) << " | "
           << share(sh.decided, sh.games) << " | " << format("%.0f", quantile(sh.lengths, 0.5)) << " | "
@@ -170,7 +172,7 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
           << format("%.0f", mean(sh.openingChanges)) << " | "
           << format("%.0f", sh.openingChanges.empty() ? 0.0
                                                       : *std::min_element(sh.openingChanges.begin(), sh.openingChanges.end()))
-          << " |\n";
+          << " | " << sh.atLimit << " |\n";
     }
 
     o << "\n## Win rates\n\nEach cell: how often the row's profile won the games against the column's profile "
@@ -216,6 +218,37 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
           << format("%.0f", quantile(lengths, 0.5)) << " rounds at the median ("
           << format("%.0f–%.0f", quantile(lengths, 0.1), quantile(lengths, 0.9)) << " for 10–90 %).\n";
     }
+
+    o << "\n## Pairings that end\n\nEvery pair of profiles on every scenario: the share of its games won by "
+         "somebody within "
+      << s.rounds
+      << " rounds, and the games in which some stored count (ships, troops, buildings, population, gold) stood at "
+         "the limit of its number type after a turn.\n\n";
+    if (!r.pairs.empty()) {
+        long atNinety = 0, lowAtEightyFive = 0, atLimit = 0;
+        const PairResult* least = &r.pairs.front();
+        for (const PairResult& p : r.pairs) {
+            const long ended = long(p.lengths.size());
+            if (10 * ended >= 9 * p.games) atNinety += 1;
+            if (wilson(ended, p.games).low >= 0.85) lowAtEightyFive += 1;
+            if (p.atLimit > 0) atLimit += 1;
+            if (double(ended) / double(std::max(1L, p.games)) <
+                double(least->lengths.size()) / double(std::max(1L, least->games)))
+                least = &p;
+        }
+        o << atNinety << " of the " << r.pairs.size() << " pairings ended in at least 90 % of their games, "
+          << lowAtEightyFive << " with the lower end of the interval at 85 % or more; in " << atLimit
+          << " a store reached its limit. Least often: `" << s.profiles[least->a] << "` against `"
+          << s.profiles[least->b] << "` on `" << s.scenarios[least->scenario] << "`, "
+          << share(long(least->lengths.size()), least->games) << ".\n\n";
+    }
+    o << "| scenario | pairing | ended within " << s.rounds
+      << " rounds | length: median | a store at its limit |\n|---|---|---|---|---|\n";
+    for (const PairResult& p : r.pairs)
+        o << "| `" << s.scenarios[p.scenario] << "` | `" << s.profiles[p.a] << "` – `" << s.profiles[p.b] << "` | "
+          << share(long(p.lengths.size()), p.games) << " | "
+          << (p.lengths.empty() ? std::string("—") : format("%.0f", quantile(p.lengths, 0.5))) << " | " << p.atLimit
+          << " |\n";
 
     o << "\n## Characters\n\nOver every empire a profile played in the pairings, all scenarios together; "
          "counted at each of its turns.\n\n"
@@ -308,13 +341,16 @@ std::string landChartSvg(const TournamentResult& r) {
 std::string resultsTable(const TournamentResult& r) {
     const TournamentSetup& s = r.setup;
     std::ostringstream o;
-    o << "# kind\tscenario\tprofile_a\tprofile_b\tgames\twins_a\twins_b\tmedian_length\topening_changes\n";
+    o << "# kind\tscenario\tprofile_a\tprofile_b\tgames\twins_a\twins_b\tmedian_length\topening_changes\tended"
+         "\tat_limit\n";
     for (const ShippedResult& sh : r.shipped)
         o << "shipped\t" << s.scenarios[sh.scenario] << "\t-\t-\t" << sh.games << "\t" << sh.decided << "\t-\t"
-          << quantile(sh.lengths, 0.5) << "\t" << mean(sh.openingChanges) << "\n";
+          << quantile(sh.lengths, 0.5) << "\t" << mean(sh.openingChanges) << "\t" << sh.decided << "\t" << sh.atLimit
+          << "\n";
     for (const PairResult& p : r.pairs)
         o << "pair\t" << s.scenarios[p.scenario] << "\t" << s.profiles[p.a] << "\t" << s.profiles[p.b] << "\t"
-          << p.games << "\t" << p.winsA << "\t" << p.winsB << "\t" << quantile(p.lengths, 0.5) << "\t-\n";
+          << p.games << "\t" << p.winsA << "\t" << p.winsB << "\t" << quantile(p.lengths, 0.5) << "\t-\t"
+          << p.lengths.size() << "\t" << p.atLimit << "\n";
     o << "# kind\tprofile\tattacks_per_100\tallies\ttrade_partners\ttrade_area\tscience_at_" << kScienceRound << "\n";
     for (std::size_t p = 0; p < s.profiles.size(); ++p) {
         const Character& c = r.characters[p];

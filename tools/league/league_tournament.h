@@ -22,6 +22,7 @@ struct TournamentSetup {
 struct PairResult {
     std::size_t scenario = 0, a = 0, b = 0;
     long games = 0, winsA = 0, winsB = 0;
+    long atLimit = 0;             // games in which a store reached its limit
     std::vector<double> lengths;  // rounds of the decided games
 };
 
@@ -29,6 +30,7 @@ struct PairResult {
 struct ShippedResult {
     std::size_t scenario = 0;
     long games = 0, decided = 0;
+    long atLimit = 0;                    // games in which a store reached its limit
     std::vector<double> lengths;         // rounds of the decided games
     std::vector<double> openingChanges;  // per game
     std::vector<std::string> controllers;  // of empires 1..N
