@@ -78,6 +78,11 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
                           "bestturn.txt: good: best results of 9 empire slots", "how.hlp: good: help text of",
                           "motto.txt: good: motto of", "vdn.bmp: good: title picture of 60118 bytes"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // Land without owner, where no army may go, is told of.
+    for (const char* s : {"default.scn: note: 16 land cells have no owner: no army can enter them",
+                          "duel.scn: note: 33 land cells have no owner: no army can enter them",
+                          "nine.scn: note: 3 land cells have no owner: no army can enter them"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
     // Land per empire: the first empire of default.scn, a human, holds 17 cells.
     EXPECT_NE(r.out.find("  1  Aldmark          human             17"), std::string::npos) << r.out;
 }
