@@ -3,7 +3,7 @@
 //
 //   vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B
 //   vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]
-//                 [--scenarios A.scn,B.scn] [--profiles A.ai,B.ai] [--shard K/N]
+//                 [--reference-games G] [--scenarios A.scn,B.scn] [--profiles A.ai,B.ai] [--shard K/N]
 //   vardan-league --merge DIR... [--report DIR]
 //
 // Runs in the current directory (scenario, terrain.typ and the profiles are
@@ -22,7 +22,9 @@
 // controllers, and every pair of profiles of the folder on every scenario, N
 // games each (100), at most R rounds (1000), on T threads (all the machine's
 // cores), and prints a report: win rates with their intervals, game lengths,
-// the profiles' characters. With --report it also writes DIR/league-report.md,
+// every pairing's share of games that end, the profiles' characters, and the
+// difficulty: the reference player (tools/reference/) as empire 1 against
+// each profile, G games (--reference-games, as many as N unless given). With --report it also writes DIR/league-report.md,
 // the chart DIR/league-land.svg of a typical game, and the figures as
 // tab-separated rows in DIR/league-results.tsv. With --shard K/N it plays
 // only every N-th game, from the K-th, and writes their records into
@@ -118,7 +120,7 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
 const char* const kUsage =
     "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B\n"
     "       vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]\n"
-    "                     [--scenarios LIST] [--profiles LIST] [--shard K/N]\n"
+    "                     [--reference-games G] [--scenarios LIST] [--profiles LIST] [--shard K/N]\n"
     "       vardan-league --merge DIR... [--report DIR]\n";
 
 int usage(const std::string& why = "wrong arguments") {
@@ -162,7 +164,8 @@ bool writeFile(const std::string& path, const std::string& text) {
 // The command that states a tournament: what decides its figures, and
 // nothing of how it was played (threads, parts, where the report went), so
 // that one machine and a merge of parts quote the same.
-std::string tournamentCommand(const league::TournamentSetup& s, bool listedScenarios, bool listedProfiles) {
+std::string tournamentCommand(const league::TournamentSetup& s, bool listedScenarios, bool listedProfiles,
+                              bool referenceGiven) {
     char clock[64];
     std::snprintf(clock, sizeof clock, "%.15g", s.clock);
     std::string c = "vardan-league --tournament --games " + std::to_string(s.games) + " --rounds " +
@@ -172,6 +175,7 @@ std::string tournamentCommand(const league::TournamentSetup& s, bool listedScena
         for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
         return out;
     };
+    if (referenceGiven) c += " --reference-games " + std::to_string(s.referenceGames);
     if (listedScenarios) c += " --scenarios " + list(s.scenarios);
     if (listedProfiles) c += " --profiles " + list(s.profiles);
     return c;
@@ -214,12 +218,13 @@ int tournament(int argc, char** argv) {
     long part = 0, parts = 0;
     std::vector<std::string> mergeDirs;
     bool merge = false, setupGiven = false;
+    int referenceGames = -1;  // as many as --games
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto text = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         auto number = [&]() { const std::string t = text(); return t.empty() ? -1.0 : std::atof(t.c_str()); };
         const bool decides = a == "--games" || a == "--rounds" || a == "--clock" || a == "--scenarios" ||
-                             a == "--profiles" || a == "--shard";
+                             a == "--profiles" || a == "--shard" || a == "--reference-games";
         setupGiven = setupGiven || decides;
         if (a == "--tournament") continue;
         if (a == "--merge") {
@@ -227,6 +232,7 @@ int tournament(int argc, char** argv) {
             while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) mergeDirs.push_back(argv[++i]);
         } else if (a == "--games") setup.games = int(number());
         else if (a == "--rounds") setup.rounds = int(number());
+        else if (a == "--reference-games") referenceGames = std::max(-2, int(number()));
         else if (a == "--clock") setup.clock = number();
         else if (a == "--threads") threads = unsigned(std::max(0.0, number()));
         else if (a == "--report") reportDir = text();
@@ -254,14 +260,15 @@ int tournament(int argc, char** argv) {
     }
     setup.scenarios = scenarios.empty() ? folderFiles(".scn") : splitList(scenarios);
     setup.profiles = profiles.empty() ? folderFiles(".ai") : splitList(profiles);
+    setup.referenceGames = referenceGames == -1 ? setup.games : referenceGames;
     if (setup.games < 1 || setup.rounds < 1 || setup.clock < 0 || threads < 1 || setup.scenarios.empty() ||
-        setup.profiles.empty()) {
+        setup.profiles.empty() || setup.referenceGames < 0) {
         if (setup.scenarios.empty() || setup.profiles.empty())
             std::fprintf(stderr, "vardan-league: a tournament needs a scenario and a profile in the folder\n");
         return usage();
     }
     if (parts > 0 && reportDir.empty()) return usage("--shard needs --report DIR for the part's file");
-    const std::string command = tournamentCommand(setup, !scenarios.empty(), !profiles.empty());
+    const std::string command = tournamentCommand(setup, !scenarios.empty(), !profiles.empty(), referenceGames != -1);
     try {
         if (parts == 0) return writeReport(league::runTournament(setup, threads), command, reportDir);
         // A part: its games only, their records into its folder.
@@ -311,7 +318,9 @@ int main(int argc, char** argv) {
                         "--tournament plays every scenario of the folder with its own controllers and\n"
                         "every pair of the folder's profiles on each, on T threads (all cores by\n"
                         "default), and prints a report (with --report DIR also written there as\n"
-                        "league-report.md, league-land.svg and league-results.tsv).\n"
+                        "league-report.md, league-land.svg and league-results.tsv). It also plays the\n"
+                        "reference player (empire 1) against each profile on each scenario, G games\n"
+                        "(as many as N unless given; 0 for none): the report's difficulty column.\n"
                         "--shard K/N plays only the K-th of N parts of the tournament (every N-th game)\n"
                         "and writes its games into DIR/league-part.txt (--report DIR); --merge DIR...\n"
                         "joins the N parts' folders into the report one machine would have made.\n",

@@ -32,6 +32,7 @@ GameRecord recordOf(int g) {
     r.rounds = 10 + g;
     r.openingChanges = 7 * g;
     r.storeAtLimit = g % 4 == 1;
+    r.reference = g % 4;
     for (int e = 1; e <= r.empireCount; ++e) {
         EmpireRecord& m = r.empires[std::size_t(e)];
         m.controller = e == 1 ? "a.ai" : "b.ai";
@@ -61,6 +62,7 @@ void expectSame(const GameRecord& a, const GameRecord& b, int g) {
     EXPECT_EQ(a.rounds, b.rounds) << g;
     EXPECT_EQ(a.openingChanges, b.openingChanges) << g;
     EXPECT_EQ(a.storeAtLimit, b.storeAtLimit) << g;
+    EXPECT_EQ(a.reference, b.reference) << g;
     EXPECT_EQ(a.empireCount, b.empireCount) << g;
     EXPECT_EQ(a.land, b.land) << g;
     EXPECT_EQ(a.names, b.names) << g;
@@ -103,9 +105,9 @@ TEST(LeagueParts, RefusesPartsThatAreNotOneTournament) {
     writePart(dir, "other", {longer, command, 2, 2});
     const std::string whole = dir.read("two");
     dir.write("short", whole.substr(0, whole.rfind('\n', whole.size() / 2) + 1));  // whole lines
-    dir.write("long", whole + "record 0 1 0 0 2 0\n");
+    dir.write("long", whole + "record 0 1 0 0 2 0 0\n");
     std::string wrongEmpires = whole;
-    wrongEmpires.replace(wrongEmpires.find("\nrecord 1 11 7 1 3 2\n"), 21, "\nrecord 1 11 7 1 12 2\n");
+    wrongEmpires.replace(wrongEmpires.find("\nrecord 1 11 7 1 3 2 1\n"), 23, "\nrecord 1 11 7 1 12 2 1\n");
     dir.write("empires", wrongEmpires);
     dir.write("text", "just some notes\n");
     struct Case {

@@ -5,6 +5,7 @@
 #include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
+#include "reference/reference_player.h"
 #include "resolution/economy.h"
 #include "resolution/resolution.h"
 
@@ -38,6 +39,27 @@ bool atLimit(T v) {
 
 }  // namespace
 
+GameRecord playReferenceRecord(const GameSetup& setup) {
+    reference::ReferenceSetup r;
+    r.scenario = setup.scenario;
+    r.opponent = setup.controllers.empty() ? std::string() : setup.controllers.front();
+    r.empire = kReferenceEmpire;
+    r.clock = setup.clock;
+    r.rounds = setup.rounds;
+    const reference::ReferenceResult played = reference::playReferenceGame(r);
+    GameRecord rec;
+    rec.empireCount = played.final.empireCount;
+    rec.rounds = played.rounds;
+    rec.storeAtLimit = storeAtLimit(played.final);
+    rec.reference = played.outcome == reference::Outcome::Won ? 1 : played.outcome == reference::Outcome::Lost ? 2 : 3;
+    if (rec.reference == 1) rec.winner = kReferenceEmpire;
+    for (int e = 1; e <= rec.empireCount; ++e) {
+        rec.empires[static_cast<std::size_t>(e)].controller = played.final.emp(e).controller;
+        rec.names[static_cast<std::size_t>(e)] = played.final.emp(e).name;
+    }
+    return rec;
+}
+
 bool storeAtLimit(const GameState& s) {
     for (const std::int32_t v : s.investment)
         if (atLimit(v)) return true;
@@ -58,6 +80,7 @@ bool storeAtLimit(const GameState& s) {
 }
 
 GameRecord playRecordedGame(const GameSetup& setup) {
+    if (setup.reference) return playReferenceRecord(setup);
     platform::HeadlessPlatform platform;
     Console console(platform);
     Game g(console);

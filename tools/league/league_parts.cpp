@@ -105,13 +105,14 @@ std::string readWhole(const std::string& file) {
 // How many games a setup plays, computed before any list is built.
 long gameCount(const TournamentSetup& s) {
     const long profiles = long(s.profiles.size());
-    return long(s.scenarios.size()) * long(s.games) * (1 + profiles * (profiles - 1) / 2);
+    return long(s.scenarios.size()) * (long(s.games) * (1 + profiles * (profiles - 1) / 2) + profiles * long(s.referenceGames));
 }
 
 bool sameTournament(const PartHeader& a, const PartHeader& b) {
     return a.command == b.command && a.parts == b.parts && a.setup.scenarios == b.setup.scenarios &&
            a.setup.profiles == b.setup.profiles && a.setup.games == b.setup.games &&
-           a.setup.rounds == b.setup.rounds && a.setup.clock == b.setup.clock;
+           a.setup.rounds == b.setup.rounds && a.setup.clock == b.setup.clock &&
+           a.setup.referenceGames == b.setup.referenceGames;
 }
 
 PartHeader readHeader(Reader& in) {
@@ -125,6 +126,7 @@ PartHeader readHeader(Reader& in) {
     h.setup.games = int(in.number("games", 1, kMaxGames));
     h.setup.rounds = int(in.number("rounds", 1, std::numeric_limits<int>::max()));
     h.setup.clock = in.fraction(in.line("clock"));
+    h.setup.referenceGames = int(in.number("reference-games", 0, kMaxGames));
     const long scenarios = in.number("scenarios", 1, kMaxNames);
     for (long k = 0; k < scenarios; ++k) h.setup.scenarios.push_back(in.line("scenario"));
     const long profiles = in.number("profiles", 1, kMaxNames);
@@ -135,15 +137,16 @@ PartHeader readHeader(Reader& in) {
 
 GameRecord readRecord(Reader& in, int rounds) {
     GameRecord r;
-    const std::vector<long> head = in.numbers("record", 6, 0, std::numeric_limits<int>::max());
+    const std::vector<long> head = in.numbers("record", 7, 0, std::numeric_limits<int>::max());
     r.winner = int(head[0]);
     r.rounds = int(head[1]);
     r.openingChanges = head[2];
     r.storeAtLimit = head[3] != 0;
     r.empireCount = int(head[4]);
     const long landRows = head[5];
+    r.reference = int(head[6]);
     if (r.empireCount < 1 || r.empireCount > kMaxEmpires || r.winner > r.empireCount || head[3] > 1 ||
-        landRows > long(rounds) + 1)
+        landRows > long(rounds) + 1 || r.reference > 3)
         in.fail("a game record out of range");
     for (int e = 1; e <= r.empireCount; ++e) {
         EmpireRecord& m = r.empires[std::size_t(e)];
@@ -176,14 +179,15 @@ GameRecord readRecord(Reader& in, int rounds) {
 std::string partText(const PartHeader& h, const std::vector<GameRecord>& records) {
     std::ostringstream o;
     o << kMagic << "\ncommand " << h.command << "\npart " << h.part << " " << h.parts << "\ngames " << h.setup.games
-      << "\nrounds " << h.setup.rounds << "\nclock " << exact(h.setup.clock) << "\nscenarios "
+      << "\nrounds " << h.setup.rounds << "\nclock " << exact(h.setup.clock)
+      << "\nreference-games " << h.setup.referenceGames << "\nscenarios "
       << h.setup.scenarios.size() << "\n";
     for (const auto& s : h.setup.scenarios) o << "scenario " << s << "\n";
     o << "profiles " << h.setup.profiles.size() << "\n";
     for (const auto& p : h.setup.profiles) o << "profile " << p << "\n";
     for (const GameRecord& r : records) {
         o << "record " << r.winner << " " << r.rounds << " " << r.openingChanges << " " << int(r.storeAtLimit) << " "
-          << r.empireCount << " " << r.land.size() << "\n";
+          << r.empireCount << " " << r.land.size() << " " << r.reference << "\n";
         for (int e = 1; e <= r.empireCount; ++e) {
             const EmpireRecord& m = r.empires[std::size_t(e)];
             o << "empire " << m.attacks << " " << m.turnsPlayed << " " << exact(m.allies) << " " << exact(m.partners)

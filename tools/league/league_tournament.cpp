@@ -67,6 +67,9 @@ std::vector<GameSetup> tournamentGames(const TournamentSetup& setup) {
                 for (int g = 0; g < setup.games; ++g)
                     games.push_back({scenario, {setup.profiles[a], setup.profiles[b]}, std::size_t(g % 2),
                                      setup.clock + g, setup.rounds, false});
+        for (const auto& profile : setup.profiles)
+            for (int g = 0; g < setup.referenceGames; ++g)
+                games.push_back({scenario, {profile}, 0, setup.clock + g, setup.rounds, false, true});
     }
     return games;
 }
@@ -139,6 +142,17 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
                 }
                 r.pairs.push_back(std::move(pair));
             }
+        for (std::size_t p = 0; p < setup.profiles.size(); ++p) {
+            ReferenceScore score{sc, p, 0, 0, 0, 0};
+            for (int g = 0; g < setup.referenceGames; ++g, ++k) {
+                const GameRecord& rec = records[k];
+                score.games += 1;
+                if (rec.reference == 1) score.won += 1;
+                if (rec.reference == 2) score.lost += 1;
+                if (rec.storeAtLimit) score.atLimit += 1;
+            }
+            if (setup.referenceGames > 0) r.references.push_back(score);
+        }
     }
     return r;
 }
@@ -176,14 +190,21 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
     }
 
     o << "\n## Win rates\n\nEach cell: how often the row's profile won the games against the column's profile "
-         "on that scenario (the rest went to the column or to nobody). Last column: the row's wins over all its "
-         "pairings there.\n";
+         "on that scenario (the rest went to the column or to nobody). Column \"all\": the row's wins over all its "
+         "pairings there.";
+    if (s.referenceGames > 0)
+        o << " Last column, the difficulty: how often the reference player (a plain scripted human strategy, "
+             "tools/reference/) won "
+          << s.referenceGames << " games as empire " << kReferenceEmpire
+          << " against the row's profile playing every other empire, within " << s.rounds << " rounds.";
+    o << "\n";
     for (std::size_t sc = 0; sc < s.scenarios.size(); ++sc) {
+        const bool difficulty = s.referenceGames > 0;
         o << "\n### `" << s.scenarios[sc] << "`\n\n| wins of ↓ against → |";
         for (const auto& p : s.profiles) o << " `" << p << "` |";
-        o << " all |\n|---|";
+        o << " all |" << (difficulty ? " the reference player beats ↓ |" : "") << "\n|---|";
         for (std::size_t k = 0; k <= s.profiles.size(); ++k) o << "---|";
-        o << "\n";
+        o << (difficulty ? "---|" : "") << "\n";
         for (std::size_t a = 0; a < s.profiles.size(); ++a) {
             o << "| `" << s.profiles[a] << "` |";
             long wins = 0, played = 0;
@@ -205,7 +226,10 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
                     }
                 }
             }
-            o << " " << share(wins, played) << " |\n";
+            o << " " << share(wins, played) << " |";
+            for (const ReferenceScore& ref : r.references)
+                if (ref.scenario == sc && ref.profile == a) o << " " << share(ref.won, ref.games) << " |";
+            o << "\n";
         }
         std::vector<double> lengths;
         long games = 0;
@@ -351,13 +375,20 @@ std::string resultsTable(const TournamentResult& r) {
         o << "pair\t" << s.scenarios[p.scenario] << "\t" << s.profiles[p.a] << "\t" << s.profiles[p.b] << "\t"
           << p.games << "\t" << p.winsA << "\t" << p.winsB << "\t" << quantile(p.lengths, 0.5) << "\t-\t"
           << p.lengths.size() << "\t" << p.atLimit << "\n";
-    o << "# kind\tprofile\tattacks_per_100\tallies\ttrade_partners\ttrade_area\tscience_at_" << kScienceRound << "\n";
+    o << "# kind\tprofile\tattacks_per_100\tallies\ttrade_partners\ttrade_area\tscience_at_" << kScienceRound;
+    // The difficulty: the reference player's wins against the profile, per scenario.
+    if (!r.references.empty())
+        for (const auto& scenario : s.scenarios) o << "\treference_won:" << scenario;
+    o << "\n";
     for (std::size_t p = 0; p < s.profiles.size(); ++p) {
         const Character& c = r.characters[p];
         const double turns = c.turns ? double(c.turns) : 1;
         o << "character\t" << s.profiles[p] << "\t" << 100.0 * double(c.attacks) / turns << "\t" << c.allies / turns
           << "\t" << c.partners / turns << "\t" << c.tradeArea / turns << "\t"
-          << (c.scienceCount ? c.scienceSum / double(c.scienceCount) : 0.0) << "\n";
+          << (c.scienceCount ? c.scienceSum / double(c.scienceCount) : 0.0);
+        for (const ReferenceScore& ref : r.references)
+            if (ref.profile == p) o << "\t" << ref.won << "/" << ref.games;
+        o << "\n";
     }
     return o.str();
 }
