@@ -88,6 +88,19 @@ def league(args, folder, scenarios, profiles, games):
         shutil.rmtree(report, ignore_errors=True)
 
 
+def standard_figures(args, folder, profile):
+    """The figures of `profile` and of default.ai at round 100 of 20 games on default.scn between them, as the
+    character tests measure them: {"science", "relation"} for each."""
+    out = subprocess.run([args.league, "--games", "20", "--rounds", "100", "--sample", "100", "default.scn",
+                          profile, "default.ai"], cwd=folder, check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        cells = line.split()
+        if len(cells) == 12 and cells[0].endswith(".ai"):
+            figures[cells[0]] = {"science": float(cells[9]), "relation": float(cells[11])}
+    return figures[profile], figures["default.ai"]
+
+
 def wins(rows, scenario, a, b):
     """Share of the a–b games on `scenario` won by a, and by b."""
     key = (scenario, a, b) if (scenario, a, b) in rows["pair"] else (scenario, b, a)
@@ -180,10 +193,19 @@ def goal_finish(args, folder):
     score -= 2 * max(0, max(allies[p] for p in profiles if p != "peaceful.ai") - allies["peaceful.ai"] + 0.05)
     score -= 2 * max(0, c["default.ai"][2] + 0.05 - c["merchant.ai"][2])
     score -= 2 * max(0, max(science[p] for p in profiles if p != "scholar.ai") + 0.3 - science["scholar.ai"])
+    # The character tests (tests/profiles): at round 100 of 20 games on default.scn against default.ai the
+    # merchant keeps better relations and the scholar learns more, each by more than 0.1; a margin of 0.15
+    # keeps the search off the edge.
+    merchant = standard_figures(args, folder, "merchant.ai")
+    scholar = standard_figures(args, folder, "scholar.ai")
+    relation_margin = merchant[0]["relation"] - merchant[1]["relation"]
+    science_margin = scholar[0]["science"] - scholar[1]["science"]
+    score -= 5 * max(0, 0.15 - relation_margin) + 5 * max(0, 0.15 - science_margin)
     worst = sorted(rows["pair"], key=lambda k: rows["ended"][k] / rows["pair"][k][0])[:3]
     info = {"min": round(ended[0], 2), "mean": round(sum(ended) / len(ended), 3), "limits": limits,
             "worst": ["%s %s-%s %.2f" % (k[0], k[1], k[2], rows["ended"][k] / rows["pair"][k][0]) for k in worst],
-            "attacks": {p[:4]: round(v, 1) for p, v in attacks.items()}}
+            "attacks": {p[:4]: round(v, 1) for p, v in attacks.items()},
+            "relation margin": round(relation_margin, 2), "science margin": round(science_margin, 3)}
     return score, info
 
 
