@@ -74,6 +74,7 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
     for (const char* s : {"default.scn: good: scenario of 8 empires, turn 1, empire 1 to move",
                           "duel.scn: good: scenario of 2 empires", "nine.scn: good: scenario of 9 empires",
+                          "first.scn: good: scenario of 3 empires", "novice.ai: good: AI profile of 36 numbers",
                           "terrain.typ: good: terrain table of 9 types", "default.ai: good: AI profile of 36 numbers",
                           "bestturn.txt: good: best results of 9 empire slots", "how.hlp: good: help text of",
                           "motto.txt: good: motto of", "vdn.bmp: good: title picture of 60118 bytes"})

@@ -21,6 +21,7 @@ constexpr double kMoraleFloor = 0.9;  // the lowest morale the tax may bring
 constexpr int kTaxCap = 50;           // percent; at 50 % every cell's morale is 0
 constexpr double kReserve = 200;      // gold kept back from spending
 constexpr int kWarRound = 30;         // war from this round on, developed or not
+constexpr double kWarUpkeepShare = 0.5;  // of the taxes, at most, for the upkeep of soldiers
 constexpr int kKeysPerTurn = 4000;    // a turn's plan never runs away
 
 const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
@@ -68,18 +69,22 @@ public:
         row_ = s_.cursorRow;
         column_ = s_.cursorColumn;
         unit_ = s_.unitSizeIndex;
-        const int flow = computeTreasuryFlow(s_, me_).total;
-        budget_ = double(s_.emp(me_).gold) - kReserve - std::max(0, -flow);
+        const TreasuryFlow& flow = computeTreasuryFlow(s_, me_);
+        taxes_ = double(flow.peasants) + flow.fishers + flow.workers + flow.merchants;
+        flowTotal_ = flow.total;
+        budget_ = double(s_.emp(me_).gold) - kReserve - std::max(0, -flow.total);
     }
 
     std::deque<std::string> make() {
+        balance();
         defend();
-        const bool churchesWanting = buildChurches();
         const bool millsWanting = buildMills();
+        const bool churchesWanting = buildChurches();
+        if ((!millsWanting && !churchesWanting) || s_.turn >= kWarRound) makeWar();
+        else offerPeace(0);
         buildForts();
-        if (!churchesWanting && !millsWanting) developed_ = true;
-        if (developed_ || s_.turn >= kWarRound) makeWar();
-        else research();
+        research();
+        setAttitudes();
         keys_.push_back("E");
         return std::move(keys_);
     }
@@ -90,8 +95,10 @@ private:
     std::deque<std::string> keys_;
     int row_ = 1, column_ = 1, unit_ = 1;
     double budget_ = 0;
-    bool developed_ = false;
+    double taxes_ = 0;  // this turn's taxes, at the rate just set
+    int flowTotal_ = 0;  // and the turn's whole balance
     bool declared_ = false;
+    std::vector<std::pair<int, std::string>> attitudes_;  // for the diplomacy screen
 
     Empire& me() { return s_.emp(me_); }
     bool mine(int r, int c) const { return s_.cell(r, c).owner == me_; }
@@ -136,10 +143,13 @@ private:
         me().gold = static_cast<std::int32_t>(std::lround(double(me().gold) - price));
     }
 
-    // Raises up to `n` armies on an own cell, as the budget and the people allow.
-    int raise(int r, int c, int n) {
+    // Raises up to `n` armies on an own cell, as the budget and the people
+    // allow; for war (not for defence) only while the upkeep of all soldiers
+    // stays within a share of the taxes.
+    int raise(int r, int c, int n, bool forWar = false) {
         const double price = double(s_.price.armyPrice);
         n = std::min(n, int(std::floor(budget_ / price)));
+        if (forWar) n = std::min(n, int(std::floor(kWarUpkeepShare * taxes_ / double(s_.price.armyUpkeep))) - me().soldiers);
         n = std::min(n, std::max(0, me().population - me().soldiers - 1));
         n = std::min(n, 32767 - s_.cell(r, c).incomingTroops);
         if (n <= 0) return 0;
@@ -152,21 +162,53 @@ private:
     }
 
     // --- Defence ---------------------------------------------------------------
+    // The garrison a cell wants: enough to stand 0.8 of the strongest foreign
+    // army next to it (0.4 while its owner is not at war with us).
+    int garrisonWanted(int row, int column) const {
+        double threat = 0;
+        forNeighbours(row, column, [&](int r, int c, const std::string&) {
+            if (!foreign(r, c)) return;
+            const Territory& n = s_.cell(r, c);
+            const double weight = relationWith(n.owner) == war ? 0.8 : 0.4;
+            threat = std::max(threat, n.army * double(s_.emp(n.owner).science[military]) * weight);
+        });
+        const double per = double(s_.emp(me_).science[military]) * multiplier(s_, s_.cell(row, column));
+        return int(std::ceil(threat / per));
+    }
+
     void defend() {
-        const double mil = double(me().science[military]);
         for (const Cell& k : ownCells()) {
-            double threat = 0;
-            forNeighbours(k.r, k.c, [&](int r, int c, const std::string&) {
-                if (!foreign(r, c)) return;
-                const Territory& n = s_.cell(r, c);
-                const double weight = relationWith(n.owner) == war ? 1.0 : 0.5;
-                threat = std::max(threat, n.army * double(s_.emp(n.owner).science[military]) * weight);
-            });
-            if (threat <= 0) continue;
             const Territory& t = s_.cell(k.r, k.c);
-            const double per = mil * multiplier(s_, t);
-            const double want = threat * 1.2 / per - (t.army + t.incomingTroops);
-            if (want > 0) raise(k.r, k.c, int(std::ceil(want)));
+            const int want = garrisonWanted(k.r, k.c) - (t.army + t.incomingTroops);
+            if (want > 0) raise(k.r, k.c, want);
+        }
+    }
+
+    // A turn that loses gold sends soldiers home ("A", one a key) until their
+    // upkeep no longer eats the treasury: first what stands beyond a cell's
+    // wanted garrison, then from the largest garrisons, one left in each.
+    void balance() {
+        if (flowTotal_ >= 0) return;
+        int n = int(std::ceil(-flowTotal_ / double(s_.price.armyUpkeep)));
+        for (const bool beyondWanted : {true, false}) {
+            std::vector<Cell> cells = ownCells();
+            std::stable_sort(cells.begin(), cells.end(), [this](const Cell& a, const Cell& b) {
+                return s_.cell(a.r, a.c).army > s_.cell(b.r, b.c).army;
+            });
+            for (const Cell& k : cells) {
+                Territory& t = s_.cell(k.r, k.c);
+                const int keep = beyondWanted ? std::max(1, garrisonWanted(k.r, k.c)) : 1;
+                const int units = std::min(n, t.army - keep);
+                if (units <= 0 || full()) continue;
+                goTo(k.r, k.c);
+                for (int i = 0; i < units; ++i) press("A");
+                t.army = static_cast<std::int16_t>(t.army - units);
+                me().soldiers -= units;
+                const double resale = units * double(s_.price.armyResale);
+                budget_ += resale;
+                me().gold = static_cast<std::int32_t>(std::lround(double(me().gold) + resale));
+                n -= units;
+            }
         }
     }
 
@@ -236,16 +278,28 @@ private:
         }
     }
 
+    // Research up to what counts this turn: agriculture, which feeds the
+    // people who pay the taxes, and military, which every battle multiplies;
+    // agriculture first while it is below 2, then the lower of the two.
     void research() {
-        const double level = double(me().science[agriculture]);
-        const double cap = std::floor(level * level * level * 1000) - s_.investment[agriculture];
-        const int hundreds = int(std::floor(std::min(cap, budget_) / 100));
-        if (hundreds <= 0) return;
-        press("s");
-        for (int i = 0; i < hundreds / 10; ++i) press("a");
-        for (int i = 0; i < hundreds % 10; ++i) press("1");
-        press("\x1b");
-        spend(hundreds * 100.0);
+        bool open = false;
+        const bool agricultureFirst =
+            me().science[agriculture] < 2 || me().science[agriculture] <= me().science[military];
+        const int first = agricultureFirst ? agriculture : military;
+        for (const int field : {first, first == agriculture ? int(military) : int(agriculture)}) {
+            const auto f = static_cast<std::size_t>(field);
+            const double level = double(me().science[f]);
+            const double cap = std::floor(level * level * level * 1000) - s_.investment[f];
+            const int hundreds = int(std::floor(std::min(cap, budget_) / 100));
+            if (hundreds <= 0 || full()) continue;
+            if (!open) press("s");
+            open = true;
+            for (int i = 0; i < hundreds / 10; ++i) press(std::string(1, char('a' + field - 1)));
+            for (int i = 0; i < hundreds % 10; ++i) press(std::to_string(field));
+            s_.investment[f] += hundreds * 100;
+            spend(hundreds * 100.0);
+        }
+        if (open) press("\x1b");
     }
 
     // --- War -------------------------------------------------------------------
@@ -263,23 +317,45 @@ private:
                 touches[ix(s_.cell(r, c).owner)] = true;
                 army[ix(s_.cell(r, c).owner)] += s_.cell(r, c).army;
             }
+        // One war at a time: an empire already at war with us goes first.
+        auto before = [&](int a, int b) {
+            const bool warA = relationWith(a) == war, warB = relationWith(b) == war;
+            return warA != warB ? warA : army[ix(a)] < army[ix(b)];
+        };
         int best = 0;
         for (int e = 1; e <= s_.empireCount; ++e)
-            if (e != me_ && touches[ix(e)] && (best == 0 || army[ix(e)] < army[ix(best)])) best = e;
+            if (e != me_ && touches[ix(e)] && (best == 0 || before(e, best))) best = e;
         return best;
     }
 
     void declareWarOn(int e) {
         if (declared_ || relationWith(e) == war) return;
         declared_ = true;
+        attitudes_.push_back({e, "-"});
+    }
+
+    // Peace offered ("+") to every empire at war with us but the one we
+    // fight; the relation rises when it offers the same.
+    void offerPeace(int target) {
+        for (int e = 1; e <= s_.empireCount; ++e)
+            if (e != me_ && e != target && s_.emp(e).landCount > 0 && relationWith(e) == war)
+                attitudes_.push_back({e, "+"});
+    }
+
+    // The diplomacy screen once, for every attitude of the turn.
+    void setAttitudes() {
+        if (attitudes_.empty()) return;
         press("d");
-        press(std::to_string(e));
-        press("-");
+        for (const auto& [e, key] : attitudes_) {
+            press(std::to_string(e));
+            press(key);
+        }
         press("\x1b");
     }
 
     void makeWar() {
         const int target = weakestNeighbour();
+        offerPeace(target);
         if (target != 0) landWar(target);
         else seaWar();
     }
@@ -331,7 +407,7 @@ private:
         forNeighbours(a.k.r, a.k.c, [&](int r, int c, const std::string&) {
             if (mine(r, c) && best.r == 0) best = {r, c};
         });
-        if (best.r != 0) raise(best.r, best.c, 1000);
+        if (best.r != 0) raise(best.r, best.c, 1000, true);
     }
 
     bool coastal(int r, int c) const {
@@ -403,7 +479,7 @@ private:
         // The rest into armies on the coast, to go aboard next turn.
         for (const Cell& k : ownCells())
             if (coastal(k.r, k.c)) {
-                raise(k.r, k.c, 1000);
+                raise(k.r, k.c, 1000, true);
                 break;
             }
     }
@@ -458,7 +534,7 @@ private:
     std::deque<std::string> queue_;
     bool playing_ = false;   // past control selection
     bool turnStart_ = false;
-    enum class Tax { Off, Unknown, Up, Down } tax_ = Tax::Off;
+    enum class Tax { Off, Unknown, Up, Down, Leave } tax_ = Tax::Off;
 
     void give(const std::string& k) {
         ++pressed;
@@ -507,26 +583,25 @@ private:
         const bool good = double(e.morale) >= kMoraleFloor;
         const int percent = int(std::floor(double(e.taxRate) * 100 + 0.5));
         if (tax_ == Tax::Unknown) tax_ = good ? Tax::Up : Tax::Down;
-        std::string k;
-        if (tax_ == Tax::Up) {
-            if (!good) {
-                queue_.push_back("t");  // one step back, to where it was good
-                k = "\x1b";
-            } else {
-                k = percent < kTaxCap ? "T" : "\x1b";
-            }
-        } else {
-            k = good || percent <= 0 ? "\x1b" : "t";
-        }
-        if (k == "\x1b") {
-            tax_ = Tax::Off;
-            queue_.push_back(k);
-            // Back on the map: the rest of the turn, planned at once.
-            TurnPlan plan(game_->state, setup_.empire);
-            for (std::string& key : plan.make()) queue_.push_back(std::move(key));
+        if (tax_ == Tax::Up && !good) {
+            queue_.push_back("t");  // one step back, to where it was good
+            tax_ = Tax::Leave;
             return;
         }
-        queue_.push_back(k);
+        if (tax_ == Tax::Up && percent < kTaxCap) {
+            queue_.push_back("T");
+            return;
+        }
+        if (tax_ == Tax::Down && !good && percent > 0) {
+            queue_.push_back("t");
+            return;
+        }
+        // Back to the map, and the rest of the turn planned at once.
+        tax_ = Tax::Off;
+        queue_.push_back("\x1b");
+        if (setup_.onTurn) setup_.onTurn(game_->state);
+        TurnPlan plan(game_->state, setup_.empire);
+        for (std::string& key : plan.make()) queue_.push_back(std::move(key));
     }
 };
 

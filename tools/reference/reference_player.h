@@ -44,6 +44,7 @@
 
 #include "state/state.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct ReferenceSetup {
     double clock = 43200;      // the machine's clock at the start (it seeds the game)
     int rounds = 200;          // the game is stopped undecided after this round
     bool keepKeys = false;     // keep every key pressed in the result
+    // Called at each of the player's turns, on the map screen once the tax
+    // is set and before anything is built (for traces).
+    std::function<void(const GameState&)> onTurn;
 };
 
 enum class Outcome { Won, Lost, Undecided };
