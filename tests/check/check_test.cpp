@@ -113,6 +113,11 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
         {"a word for a number is read as 0", "typo.scn", edited("default.scn", 13, " l000 "), "", 0,
          {"typo.scn:13: warning: value 13 (empire 1: gold): \"l000\" is not a number; the game reads it as 0",
           "typo.scn: good: scenario of 8 empires"}},
+        // A save from before armies were kept out of free land loads as it is.
+        {"troops already in free land", "old.scn",
+         edited("default.scn", 381, " 0  0  0  0  0  0  5  0  0  0  0  0  0  0  0 "), "", 0,
+         {"old.scn: note: 16 land cells have no owner: no army can enter them",
+          "old.scn: good: scenario of 8 empires"}},
         // The game stops on a missing profile at that empire's first turn: an error.
         {"missing profile, terrain table and best results", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 1,
          {"lost.scn: error: empire 2's controller \"lost.ai\" is not a file beside the scenario",
