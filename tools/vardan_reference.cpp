@@ -17,6 +17,7 @@
 
 #include "console/fatal.h"
 #include "desktop/command_line.h"
+#include "resolution/economy.h"
 #include "state/scenario.h"
 
 #include <algorithm>
@@ -31,11 +32,31 @@ namespace {
 
 const char* const kUsage =
     "usage: vardan-reference [--games N] [--rounds R] [--clock C] [--threads T] [--opponent PROFILE]\n"
-    "                        [--empire E] [--keys FILE] [--final-save FILE] SCENARIO\n";
+    "                        [--empire E] [--keys FILE] [--final-save FILE] [--trace] SCENARIO\n";
 
 int usage(const std::string& why) {
     std::fputs(kUsage, stderr);
     return desktop::usageError("vardan-reference", why);
+}
+
+// One line per empire at each of the reference player's turns.
+void traceTurn(const GameState& live) {
+    GameState s = live;
+    recountAggregates(s);
+    assignProfessions(s);
+    computeMorale(s);
+    std::printf("round %d\n", s.turn);
+    for (int e = 1; e <= s.empireCount; ++e) {
+        if (s.emp(e).landCount == 0) continue;
+        const TreasuryFlow f = computeTreasuryFlow(s, e);
+        const Empire& m = s.emp(e);
+        std::printf("  %d %-8s land %3d people %7d soldiers %6d ships %5d gold %8d tax %2.0f%% morale %3.0f%% "
+                    "flow %7d (taxes %6d mills %5d interest %6d upkeep %7d) agri %.2f mil %.2f rel %d\n",
+                    e, m.name.c_str(), m.landCount, m.population, m.soldiers, m.ships, m.gold,
+                    100 * double(m.taxRate), 100 * double(m.morale), f.total, f.peasants + f.fishers + f.workers + f.merchants,
+                    f.mills, f.interest, f.forts + f.churches + f.universities + f.navy + f.army,
+                    double(m.science[agriculture]), double(m.science[military]), int(s.relation[1][static_cast<std::size_t>(e)]));
+    }
 }
 
 }  // namespace
@@ -45,6 +66,7 @@ int main(int argc, char** argv) {
     double clock = 43200;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::string opponent, keysFile, finalSave;
+    bool trace = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -58,7 +80,8 @@ int main(int argc, char** argv) {
                         "most R rounds (200), game g on a clock starting at C + g (43200), on T\n"
                         "threads (all cores). Prints how each game ended and the share won, with\n"
                         "its 95 %% interval. --keys and --final-save write the first game's keys\n"
-                        "(a key file for vardan-replay --clock C) and its final state.\n",
+                        "(a key file for vardan-replay --clock C) and its final state; --trace the\n"
+                        "empires' figures at each of its turns.\n",
                         kUsage);
             return 0;
         }
@@ -70,6 +93,7 @@ int main(int argc, char** argv) {
         else if (a == "--empire") empire = int(number());
         else if (a == "--opponent") opponent = text();
         else if (a == "--keys") keysFile = text();
+        else if (a == "--trace") trace = true;
         else if (a == "--final-save") finalSave = text();
         else if (!a.empty() && a[0] == '-') return usage("unknown option '" + a + "'");
         else args.push_back(a);
@@ -87,6 +111,7 @@ int main(int argc, char** argv) {
         s.clock = clock + g;
         s.rounds = rounds;
         s.keepKeys = g == 0 && !keysFile.empty();
+        if (trace && g == 0) s.onTurn = traceTurn;
         setups.push_back(s);
     }
     std::vector<reference::ReferenceResult> results;

@@ -41,11 +41,11 @@ TEST(LeagueTournament, MakesTheReportTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(chart.rfind("<svg", 0), 0u);
     EXPECT_NE(chart.find("<polygon"), std::string::npos);
     EXPECT_NE(chart.find("</svg>"), std::string::npos);
-    // Three scenarios, ten pairs of the five profiles on each, five characters.
+    // Four scenarios, fifteen pairs of the six profiles on each, six characters.
     const std::string table = dir.read("many/league-results.tsv");
     long rows = 0;
     for (char c : table) rows += c == '\n';
-    EXPECT_EQ(rows, 2 + 3 + 3 * 10 + 5);
+    EXPECT_EQ(rows, 2 + 4 + 4 * 15 + 6);
 
     // Threads change only the speed (the report names the command, which differs).
     EXPECT_EQ(dir.read("one/league-results.tsv"), table);

@@ -1,9 +1,10 @@
 #include "reference_player.h"
 
+#include "reference_plan.h"
+
 #include "console/console.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
-#include "resolution/economy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,398 +17,6 @@
 
 namespace reference {
 namespace {
-
-constexpr double kMoraleFloor = 0.9;  // the lowest morale the tax may bring
-constexpr int kTaxCap = 50;           // percent; at 50 % every cell's morale is 0
-constexpr double kReserve = 200;      // gold kept back from spending
-constexpr int kWarRound = 30;         // war from this round on, developed or not
-constexpr int kKeysPerTurn = 4000;    // a turn's plan never runs away
-
-const std::string kUp("\0H", 2), kDown("\0P", 2), kLeft("\0K", 2), kRight("\0M", 2);
-const int kSteps[8] = {0, 1, 2, 5, 10, 20, 50, 100};
-
-struct Cell {
-    int r = 0, c = 0;
-};
-
-// The neighbours in the game's order: up, down, left, right.
-template <typename F>
-void forNeighbours(int r, int c, F f) {
-    if (r > 1) f(r - 1, c, kUp);
-    if (r < kMapSize) f(r + 1, c, kDown);
-    if (c > 1) f(r, c - 1, kLeft);
-    if (c < kMapSize) f(r, c + 1, kRight);
-}
-
-std::size_t ix(int e) { return static_cast<std::size_t>(e); }
-
-double multiplier(const GameState& s, const Territory& t) {
-    return double(s.terrain[ix(t.terrain)].defenceBonus) + 1 + t.forts * double(0.3f);
-}
-
-// The best the owner of `t` can put up against an attack on it: its army at
-// the luckiest draw, and the volunteers of its own land at theirs.
-double defenceEstimate(const GameState& s, const Territory& t) {
-    const Empire& o = s.emp(t.owner);
-    double d = t.army * double(o.science[military]) * multiplier(s, t) * 1.1;
-    if (t.originalOwner == t.owner && o.foodCapacity > 0) {
-        const double m = double(s.emp(t.originalOwner).morale);
-        d += double(o.population) * double(s.terrain[ix(t.terrain)].food) * m * m / (o.foodCapacity * 20.0 + 0.02);
-    }
-    return d;
-}
-
-// One turn's keys, made from a copy of the state at the start of the map
-// screen (after the tax was set), with what each key will do kept in the copy.
-class TurnPlan {
-public:
-    TurnPlan(const GameState& live, int me) : s_(live), me_(me) {
-        recountAggregates(s_);
-        assignProfessions(s_);
-        computeMorale(s_);
-        row_ = s_.cursorRow;
-        column_ = s_.cursorColumn;
-        unit_ = s_.unitSizeIndex;
-        const int flow = computeTreasuryFlow(s_, me_).total;
-        budget_ = double(s_.emp(me_).gold) - kReserve - std::max(0, -flow);
-    }
-
-    std::deque<std::string> make() {
-        defend();
-        const bool churchesWanting = buildChurches();
-        const bool millsWanting = buildMills();
-        buildForts();
-        if (!churchesWanting && !millsWanting) developed_ = true;
-        if (developed_ || s_.turn >= kWarRound) makeWar();
-        else research();
-        keys_.push_back("E");
-        return std::move(keys_);
-    }
-
-private:
-    GameState s_;
-    int me_;
-    std::deque<std::string> keys_;
-    int row_ = 1, column_ = 1, unit_ = 1;
-    double budget_ = 0;
-    bool developed_ = false;
-    bool declared_ = false;
-
-    Empire& me() { return s_.emp(me_); }
-    bool mine(int r, int c) const { return s_.cell(r, c).owner == me_; }
-    bool foreign(int r, int c) const {
-        const int o = s_.cell(r, c).owner;
-        return o != 0 && o != me_;
-    }
-    int relationWith(int e) const { return s_.relation[ix(me_)][ix(e)]; }
-    bool full() const { return keys_.size() > kKeysPerTurn; }
-
-    std::vector<Cell> ownCells() const {
-        std::vector<Cell> v;
-        for (int r = 1; r <= kMapSize; ++r)
-            for (int c = 1; c <= kMapSize; ++c)
-                if (mine(r, c)) v.push_back({r, c});
-        return v;
-    }
-
-    // --- Keys ------------------------------------------------------------------
-    void press(const std::string& k) { keys_.push_back(k); }
-    void goTo(int r, int c) {
-        for (char k : cursorKeysTo(row_, column_, r, c)) press(std::string(1, k));
-        row_ = r;
-        column_ = c;
-    }
-    void unitSize(int index) {
-        while (unit_ < index) press("+"), ++unit_;
-        while (unit_ > index) press("-"), --unit_;
-    }
-    // `key` pressed at unit sizes from the largest down, `n` units in all.
-    void inUnits(const std::string& key, int n) {
-        for (int i = 7; i >= 1 && n > 0; --i)
-            while (n >= kSteps[i] && !full()) {
-                unitSize(i);
-                press(key);
-                n -= kSteps[i];
-            }
-    }
-    bool afford(double price) const { return budget_ >= price; }
-    void spend(double price) {
-        budget_ -= price;
-        me().gold = static_cast<std::int32_t>(std::lround(double(me().gold) - price));
-    }
-
-    // Raises up to `n` armies on an own cell, as the budget and the people allow.
-    int raise(int r, int c, int n) {
-        const double price = double(s_.price.armyPrice);
-        n = std::min(n, int(std::floor(budget_ / price)));
-        n = std::min(n, std::max(0, me().population - me().soldiers - 1));
-        n = std::min(n, 32767 - s_.cell(r, c).incomingTroops);
-        if (n <= 0) return 0;
-        goTo(r, c);
-        inUnits("a", n);
-        s_.cell(r, c).incomingTroops = static_cast<std::int16_t>(s_.cell(r, c).incomingTroops + n);
-        me().soldiers += n;
-        spend(n * price);
-        return n;
-    }
-
-    // --- Defence ---------------------------------------------------------------
-    void defend() {
-        const double mil = double(me().science[military]);
-        for (const Cell& k : ownCells()) {
-            double threat = 0;
-            forNeighbours(k.r, k.c, [&](int r, int c, const std::string&) {
-                if (!foreign(r, c)) return;
-                const Territory& n = s_.cell(r, c);
-                const double weight = relationWith(n.owner) == war ? 1.0 : 0.5;
-                threat = std::max(threat, n.army * double(s_.emp(n.owner).science[military]) * weight);
-            });
-            if (threat <= 0) continue;
-            const Territory& t = s_.cell(k.r, k.c);
-            const double per = mil * multiplier(s_, t);
-            const double want = threat * 1.2 / per - (t.army + t.incomingTroops);
-            if (want > 0) raise(k.r, k.c, int(std::ceil(want)));
-        }
-    }
-
-    // --- Development -----------------------------------------------------------
-    double localPopulation(const Territory& t) const {
-        const Empire& e = s_.emp(me_);
-        return std::floor(double(e.population) * double(s_.terrain[ix(t.terrain)].food) / (e.foodCapacity + 0.001));
-    }
-
-    bool buildChurches() {
-        struct Want {
-            Cell k;
-            int churches;
-        };
-        std::vector<Want> wants;
-        for (const Cell& k : ownCells()) {
-            const Territory& t = s_.cell(k.r, k.c);
-            const int need = int(std::ceil(localPopulation(t) / 20)) - t.churches;
-            if (need > 0) wants.push_back({k, need});
-        }
-        std::stable_sort(wants.begin(), wants.end(), [](const Want& a, const Want& b) { return a.churches > b.churches; });
-        const double price = double(s_.price.churchPrice);
-        bool wanting = false;
-        for (const Want& w : wants) {
-            int n = std::min(w.churches, int(std::floor(budget_ / price)));
-            if (n < w.churches) wanting = true;
-            if (n <= 0 || full()) continue;
-            goTo(w.k.r, w.k.c);
-            for (int i = 0; i < n; ++i) press("c");
-            s_.cell(w.k.r, w.k.c).churches = static_cast<std::int16_t>(s_.cell(w.k.r, w.k.c).churches + n);
-            spend(n * price);
-        }
-        return wanting;
-    }
-
-    bool buildMills() {
-        const double price = double(s_.price.millPrice);
-        bool wanting = false;
-        for (const Cell& k : ownCells()) {
-            Territory& t = s_.cell(k.r, k.c);
-            const int room = int(std::floor(double(s_.terrain[ix(t.terrain)].resources))) - t.mills;
-            if (room <= 0) continue;
-            const int n = std::min(room, int(std::floor(budget_ / price)));
-            if (n < room) wanting = true;
-            if (n <= 0 || full()) continue;
-            goTo(k.r, k.c);
-            for (int i = 0; i < n; ++i) press("m");
-            t.mills = static_cast<std::int16_t>(t.mills + n);
-            spend(n * price);
-        }
-        return wanting;
-    }
-
-    void buildForts() {
-        const double price = double(s_.price.fortPrice);
-        for (const Cell& k : ownCells()) {
-            int wanted = 0;
-            forNeighbours(k.r, k.c, [&](int r, int c, const std::string&) {
-                if (foreign(r, c)) wanted = std::max(wanted, relationWith(s_.cell(r, c).owner) == war ? 2 : 1);
-            });
-            Territory& t = s_.cell(k.r, k.c);
-            if (t.forts >= wanted || !afford(price) || full()) continue;
-            goTo(k.r, k.c);
-            press("f");
-            t.forts = static_cast<std::int16_t>(t.forts + 1);
-            spend(price);
-        }
-    }
-
-    void research() {
-        const double level = double(me().science[agriculture]);
-        const double cap = std::floor(level * level * level * 1000) - s_.investment[agriculture];
-        const int hundreds = int(std::floor(std::min(cap, budget_) / 100));
-        if (hundreds <= 0) return;
-        press("s");
-        for (int i = 0; i < hundreds / 10; ++i) press("a");
-        for (int i = 0; i < hundreds % 10; ++i) press("1");
-        press("\x1b");
-        spend(hundreds * 100.0);
-    }
-
-    // --- War -------------------------------------------------------------------
-    // The neighbour whose cells next to ours hold the fewest soldiers; 0 when
-    // no empire shares a land border with us.
-    int weakestNeighbour() const {
-        std::array<long, kMaxEmpires + 1> army{};
-        std::array<bool, kMaxEmpires + 1> touches{};
-        for (int r = 1; r <= kMapSize; ++r)
-            for (int c = 1; c <= kMapSize; ++c) {
-                if (!foreign(r, c)) continue;
-                bool next = false;
-                forNeighbours(r, c, [&](int nr, int nc, const std::string&) { next = next || mine(nr, nc); });
-                if (!next) continue;
-                touches[ix(s_.cell(r, c).owner)] = true;
-                army[ix(s_.cell(r, c).owner)] += s_.cell(r, c).army;
-            }
-        int best = 0;
-        for (int e = 1; e <= s_.empireCount; ++e)
-            if (e != me_ && touches[ix(e)] && (best == 0 || army[ix(e)] < army[ix(best)])) best = e;
-        return best;
-    }
-
-    void declareWarOn(int e) {
-        if (declared_ || relationWith(e) == war) return;
-        declared_ = true;
-        press("d");
-        press(std::to_string(e));
-        press("-");
-        press("\x1b");
-    }
-
-    void makeWar() {
-        const int target = weakestNeighbour();
-        if (target != 0) landWar(target);
-        else seaWar();
-    }
-
-    void landWar(int target) {
-        const double mil = double(me().science[military]);
-        // Target cells next to ours, the weakest first.
-        struct Aim {
-            Cell k;
-            double defence;
-        };
-        std::vector<Aim> aims;
-        for (int r = 1; r <= kMapSize; ++r)
-            for (int c = 1; c <= kMapSize; ++c) {
-                if (s_.cell(r, c).owner != target) continue;
-                bool next = false;
-                forNeighbours(r, c, [&](int nr, int nc, const std::string&) { next = next || mine(nr, nc); });
-                if (next) aims.push_back({{r, c}, defenceEstimate(s_, s_.cell(r, c))});
-            }
-        std::stable_sort(aims.begin(), aims.end(), [](const Aim& a, const Aim& b) { return a.defence < b.defence; });
-        for (const Aim& a : aims) {
-            // All but one unit of every own cell next to it.
-            struct From {
-                Cell k;
-                std::string arrow;
-                int units;
-            };
-            std::vector<From> from;
-            int total = 0;
-            forNeighbours(a.k.r, a.k.c, [&](int r, int c, const std::string&) {
-                if (!mine(r, c) || s_.cell(r, c).army <= 1) return;
-                // The arrow from that cell toward the aim.
-                const std::string arrow = r < a.k.r ? kDown : r > a.k.r ? kUp : c < a.k.c ? kRight : kLeft;
-                from.push_back({{r, c}, arrow, s_.cell(r, c).army - 1});
-                total += s_.cell(r, c).army - 1;
-            });
-            if (total * mil * 0.9 <= 1.5 * a.defence || full()) continue;
-            declareWarOn(target);
-            for (const From& f : from) {
-                goTo(f.k.r, f.k.c);
-                inUnits(f.arrow, f.units);
-                s_.cell(f.k.r, f.k.c).army = static_cast<std::int16_t>(s_.cell(f.k.r, f.k.c).army - f.units);
-            }
-        }
-        // The rest of the gold into armies next to the weakest cell left.
-        if (aims.empty()) return;
-        const Aim& a = aims.front();
-        Cell best{0, 0};
-        forNeighbours(a.k.r, a.k.c, [&](int r, int c, const std::string&) {
-            if (mine(r, c) && best.r == 0) best = {r, c};
-        });
-        if (best.r != 0) raise(best.r, best.c, 1000);
-    }
-
-    bool coastal(int r, int c) const {
-        bool sea = false;
-        forNeighbours(r, c, [&](int nr, int nc, const std::string&) { sea = sea || s_.cell(nr, nc).terrain == 0; });
-        return sea;
-    }
-
-    // The living empire with the fewest soldiers, and its coastal cell of the
-    // lowest defence, with the sea cell next to it and the arrow from there.
-    void seaWar() {
-        int target = 0;
-        for (int e = 1; e <= s_.empireCount; ++e)
-            if (e != me_ && s_.emp(e).landCount > 0 && (target == 0 || s_.emp(e).soldiers < s_.emp(target).soldiers))
-                target = e;
-        if (target == 0) return;
-        Cell aim{0, 0}, sea{0, 0};
-        std::string arrow;
-        double defence = 0;
-        for (int r = 1; r <= kMapSize; ++r)
-            for (int c = 1; c <= kMapSize; ++c) {
-                if (s_.cell(r, c).owner != target) continue;
-                forNeighbours(r, c, [&](int nr, int nc, const std::string& toSea) {
-                    if (s_.cell(nr, nc).terrain != 0) return;
-                    const double d = defenceEstimate(s_, s_.cell(r, c));
-                    if (aim.r != 0 && d >= defence) return;
-                    aim = {r, c};
-                    sea = {nr, nc};
-                    defence = d;
-                    // The arrow back from the sea cell onto the aim.
-                    arrow = toSea == kUp ? kDown : toSea == kDown ? kUp : toSea == kLeft ? kRight : kLeft;
-                });
-            }
-        if (aim.r == 0) return;
-        const double mil = double(me().science[military]);
-        const int needed = int(std::ceil(1.5 * defence / (mil * 0.9))) + 1;
-        if (me().troopsAtSea >= needed && me().troopsAtSea >= 1) {
-            declareWarOn(target);
-            goTo(sea.r, sea.c);
-            inUnits(arrow, me().troopsAtSea);
-            me().troopsAtSea = 0;
-            return;
-        }
-        // Ships for the force, then troops aboard from the coast.
-        const int wantShips = std::max(needed, 10) - me().ships;
-        const double shipPrice = double(s_.price.shipPrice);
-        const int ships = std::min(wantShips, int(std::floor(budget_ / 2 / shipPrice)));
-        if (ships > 0) {
-            goTo(sea.r, sea.c);
-            inUnits("n", ships);
-            me().ships = static_cast<std::int16_t>(me().ships + ships);
-            spend(ships * shipPrice);
-        }
-        for (const Cell& k : ownCells()) {
-            if (!coastal(k.r, k.c)) continue;
-            Territory& t = s_.cell(k.r, k.c);
-            const int free = me().ships - me().troopsAtSea - me().troopsEmbarked;
-            const int units = std::min(free, t.army - 2);
-            if (units <= 0 || full()) continue;
-            std::string arrow2;
-            forNeighbours(k.r, k.c, [&](int nr, int nc, const std::string& a) {
-                if (arrow2.empty() && s_.cell(nr, nc).terrain == 0) arrow2 = a;
-            });
-            goTo(k.r, k.c);
-            inUnits(arrow2, units);
-            t.army = static_cast<std::int16_t>(t.army - units);
-            me().troopsEmbarked = static_cast<std::int16_t>(me().troopsEmbarked + units);
-        }
-        // The rest into armies on the coast, to go aboard next turn.
-        for (const Cell& k : ownCells())
-            if (coastal(k.r, k.c)) {
-                raise(k.r, k.c, 1000);
-                break;
-            }
-    }
-};
 
 // The machine the reference player sits at: a headless machine whose keys
 // come from the player, one at a time, when the program asks for one.
@@ -458,7 +67,7 @@ private:
     std::deque<std::string> queue_;
     bool playing_ = false;   // past control selection
     bool turnStart_ = false;
-    enum class Tax { Off, Unknown, Up, Down } tax_ = Tax::Off;
+    enum class Tax { Off, Unknown, Up, Down, Leave } tax_ = Tax::Off;
 
     void give(const std::string& k) {
         ++pressed;
@@ -507,28 +116,27 @@ private:
         const bool good = double(e.morale) >= kMoraleFloor;
         const int percent = int(std::floor(double(e.taxRate) * 100 + 0.5));
         if (tax_ == Tax::Unknown) tax_ = good ? Tax::Up : Tax::Down;
-        std::string k;
-        if (tax_ == Tax::Up) {
-            if (!good) {
-                queue_.push_back("t");  // one step back, to where it was good
-                k = "\x1b";
-            } else {
-                k = percent < kTaxCap ? "T" : "\x1b";
-            }
-        } else {
-            k = good || percent <= 0 ? "\x1b" : "t";
-        }
-        if (k == "\x1b") {
-            tax_ = Tax::Off;
-            queue_.push_back(k);
-            // Back on the map: the rest of the turn, planned at once.
-            TurnPlan plan(game_->state, setup_.empire);
-            for (std::string& key : plan.make()) queue_.push_back(std::move(key));
+        if (tax_ == Tax::Up && !good) {
+            queue_.push_back("t");  // one step back, to where it was good
+            tax_ = Tax::Leave;
             return;
         }
-        queue_.push_back(k);
+        if (tax_ == Tax::Up && percent < kTaxCap) {
+            queue_.push_back("T");
+            return;
+        }
+        if (tax_ == Tax::Down && !good && percent > 0) {
+            queue_.push_back("t");
+            return;
+        }
+        // Back to the map, and the rest of the turn planned at once.
+        tax_ = Tax::Off;
+        queue_.push_back("\x1b");
+        if (setup_.onTurn) setup_.onTurn(game_->state);
+        for (std::string& key : planTurn(game_->state, setup_.empire)) queue_.push_back(std::move(key));
     }
 };
+
 
 }  // namespace
 

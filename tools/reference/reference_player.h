@@ -11,39 +11,49 @@
 // keys, in a folder holding the same files, plays the same game to the same
 // final state.
 //
-// Each of its turns, in this order:
+// Each of its turns, in this order (the gold spent down to a reserve of 200
+// plus the turn's loss, if any):
 //  1. The treasury ("t"): the highest tax rate at which the morale the screen
-//     shows stays at 90 % or more ("T" while it does, "t" back once it does
-//     not). Below 90 % more than 1 % of the people leave every turn, and a
-//     revolution waits below 33 %.
-//  2. Defence: every cell next to foreign land gets garrison enough to stand
-//     1.2 times the strongest army next to it (half of it while that army's
-//     owner is not at war with us), counting its forts and terrain.
-//  3. Churches ("c") until every cell has one per 20 of its people, the most
+//     shows stays at 90 % or more ("T" while it does, one "t" back once it
+//     does not; "t" down to it when it starts below). Below 90 % more than
+//     1 % of the people leave every turn, and a revolution waits below 33 %.
+//  2. A turn that loses gold sends soldiers home ("A") until their upkeep
+//     (30 a turn each) no longer eats the treasury: what stands beyond the
+//     garrison a cell wants first, one soldier always left.
+//  3. Defence: every cell next to foreign land gets the garrison to stand 0.8
+//     of the strongest army next to it (0.4 while its owner is not at war
+//     with us), counting the cell's forts and terrain ("a").
+//  4. Mills ("m") wherever the terrain has room: 200 gold that bring 20 a
+//     turn for every level of industry.
+//  5. Churches ("c") until every cell has one per 20 of its people, the most
 //     wanting cell first: churches double morale at most, and morale is what
 //     lets the tax go up.
-//  4. Mills ("m") wherever the terrain has room: 200 gold that bring 20 a turn
-//     for every level of industry.
-//  5. Forts ("f"): one on every cell next to a foreign empire, two while at war
-//     with it.
-//  6. Once no church and no mill is wanting (or from round 30 on): war on the
-//     weakest neighbour, the one whose cells next to ours hold the fewest
-//     soldiers. Armies ("a") are raised on the cell next to its weakest cell;
-//     a cell of it is attacked (declared first on the diplomacy screen: "d",
-//     its number, "-") once the soldiers next to it, all but one per cell,
-//     beat 1.5 times the best defence it can put up. With no land route the
-//     war goes by sea: ships ("n") for the force, troops embarked from the
-//     coast, and all of them landed together on its weakest coastal cell once
-//     they are enough.
-//  7. What is left over, before the war: research in agriculture ("s"), up to
-//     what counts this turn.
-//  8. "E". Every report of the turns that follow gets a blank.
-// Gold is spent down to a reserve of 200 plus the turn's loss, if any, so the
-// treasury stays out of debt (12 % interest, and debt lowers morale).
+//  6. Once no mill and no church is wanting (or from round 30 on): war on
+//     one neighbour at a time, one already at war with us first, else the
+//     one whose cells next to ours hold the fewest soldiers; peace ("+") is
+//     offered to every other empire at war with us. A cell of the enemy is
+//     attacked with all but one unit of every own cell next to it once they
+//     beat 1.5 times the best defence it can put up (its garrison at the
+//     luckiest draw, and its volunteers), the war declared first ("-") in
+//     the same turn. The gold left is raised as armies next to its weakest
+//     cell, while all soldiers' upkeep stays within half of the taxes. With
+//     no land route the war goes by sea: ships ("n") for the force, troops
+//     embarked from the coast, and all of them landed together on its
+//     weakest coastal cell once they are enough.
+//  7. Forts ("f"): one on every cell next to a foreign empire, two while at
+//     war with it.
+//  8. Research ("s") up to what counts this turn: agriculture (the people
+//     who pay the taxes eat) and military (every battle multiplies it),
+//     agriculture first while it is below 2, then the lower of the two.
+//  9. The attitudes of steps 6 on the diplomacy screen ("d"), then "E".
+// Every report of the turns that follow gets a blank. The game is over for
+// it when its last cell is gone or its ruler overthrown (lost), when it holds
+// every owned cell (won), or after the last round asked for (undecided).
 #pragma once
 
 #include "state/state.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +66,9 @@ struct ReferenceSetup {
     double clock = 43200;      // the machine's clock at the start (it seeds the game)
     int rounds = 200;          // the game is stopped undecided after this round
     bool keepKeys = false;     // keep every key pressed in the result
+    // Called at each of the player's turns, on the map screen once the tax
+    // is set and before anything is built (for traces).
+    std::function<void(const GameState&)> onTurn;
 };
 
 enum class Outcome { Won, Lost, Undecided };
