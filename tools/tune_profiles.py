@@ -66,7 +66,7 @@ def league(args, folder, scenarios, profiles, games):
     report = tempfile.mkdtemp(prefix="tune-")
     try:
         command = [args.league, "--tournament", "--games", str(games), "--rounds", str(args.rounds),
-                   "--clock", str(args.clock), "--threads", str(args.threads), "--report", report,
+                   "--clock", str(args.clock), "--threads", str(args.threads), "--reference-games", "0", "--report", report,
                    "--scenarios", ",".join(scenarios), "--profiles", ",".join(profiles)]
         subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
         rows = {"shipped": {}, "pair": {}, "character": {}, "ended": {}, "limits": {}}
