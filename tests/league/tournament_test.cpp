@@ -59,7 +59,9 @@ TEST(LeagueTournament, PartsMergedMakeTheReportOfOneMachine) {
     for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
     const std::string league = std::string("'") + VARDAN_LEAGUE_BIN + "'";
-    const std::string games = " --tournament --games 3 --rounds 60 --clock 777 --scenarios duel.scn,nine.scn";
+    // One game of the reference player a profile and scenario keeps its games in the parts too.
+    const std::string games =
+        " --tournament --games 3 --rounds 60 --clock 777 --reference-games 1 --scenarios duel.scn,nine.scn";
     ASSERT_EQ(run(league + games + " --threads 2 --report one >one.txt 2>&1"), 0) << dir.read("one.txt");
     for (const char* part : {"1/3", "2/3", "3/3"})
         ASSERT_EQ(run(league + games + " --threads 1 --shard " + part + " --report part" + part[0] + " >part.txt 2>&1"), 0)
@@ -71,7 +73,8 @@ TEST(LeagueTournament, PartsMergedMakeTheReportOfOneMachine) {
     EXPECT_EQ(dir.read("merged.txt"), dir.read("one.txt"));
     // The report quotes the command that decides the figures, not how it was spread.
     EXPECT_NE(dir.read("one/league-report.md")
-                  .find("vardan-league --tournament --games 3 --rounds 60 --clock 777 --scenarios duel.scn,nine.scn\n"),
+                  .find("vardan-league --tournament --games 3 --rounds 60 --clock 777 --reference-games 1 --scenarios "
+                        "duel.scn,nine.scn\n"),
               std::string::npos);
 
     // A missing part, and options that belong to the parts, are refused.
