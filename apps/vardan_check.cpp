@@ -318,15 +318,20 @@ void checkScenario(Report& rep) {
     const int n = s.empireCount;
     lint(rep, scenarioLayout(n), false);
     std::array<int, kMaxEmpires + 1> land{}, army{};
+    int freeLand = 0;
     for (int r = 1; r <= kMapSize; ++r)
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& t = s.cell(r, c);
             land[static_cast<std::size_t>(t.owner)] += 1;
+            if (t.owner == 0 && t.terrain != 0) ++freeLand;
             army[static_cast<std::size_t>(t.owner)] += t.army;
             if (t.owner != 0 && t.terrain == 0)
                 rep.warning(0, "row " + std::to_string(r) + ", column " + std::to_string(c) + " is sea (terrain 0) "
                                "but owned by empire " + std::to_string(t.owner));
         }
+    if (freeLand > 0)
+        rep.say(0, "note", std::to_string(freeLand) + " land cell" + (freeLand == 1 ? " has" : "s have") +
+                               " no owner: no army can enter " + (freeLand == 1 ? "it" : "them"));
     const std::string dir = directoryOf(rep.file);
     for (int e = 1; e <= n; ++e) {
         const Empire& em = s.emp(e);

@@ -7,8 +7,13 @@
 #   bench/league.sh [BUILD_DIR]     default: build/release
 #
 # Plays in data/ (the tool only reads it), on 8 threads; the figures do not
-# depend on the number of threads, only the time does (about two minutes).
+# depend on the number of threads, only the time does (a few minutes).
 # The win rates and game lengths are measured here, not in the test suite.
+# The report's clocks (50000 + g) are not those the profiles were tuned on
+# (30000 + g, see docs/league/tuning-notes.md): a report on the tuning clocks
+# would flatter the search. The reference player's games are fewer (40 a
+# profile and scenario): an undecided duel of 1000 rounds played through its
+# keys takes it 10 to 40 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -16,5 +21,6 @@ cmake --build "$build" --target vardan-league -j 8 >/dev/null
 league="$(cd "$build/tools" && pwd)/vardan-league"
 cd data
 # The report quotes the command it was made by; keep it the one docs/modding.md shows.
-"$league" --tournament --games 200 --rounds 1000 --threads 8 --report ../docs/league >/dev/null
+"$league" --tournament --games 200 --rounds 1000 --clock 50000 --reference-games 40 --threads 8 \
+    --report ../docs/league >/dev/null
 echo "docs/league/league-report.md, league-land.svg, league-results.tsv rewritten"

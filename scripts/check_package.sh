@@ -31,6 +31,11 @@ printf '\\s\nt\n\\r\n0\ng\n' >"$work/keys.txt"
 (cd "$work/game" && "$root/games/vardan-replay" --clock 3600 "$work/keys.txt" >/dev/null) \
   || { echo "FAIL: the packaged vardan-replay did not play" >&2; exit 1; }
 [ -f "$work/game/save1.scn" ] || { echo "FAIL: the packaged game did not save" >&2; exit 1; }
+# The first game: its scenario and the easy opponent's profile are shipped and play.
+printf '\\s\nt\ntype first.scn\n\\r\n0\nE\nrepeat 60 \\s\ng\n' >"$work/first.txt"
+(cd "$work/game" && "$root/games/vardan-replay" --clock 3600 "$work/first.txt" >/dev/null) \
+  || { echo "FAIL: the packaged first game did not play" >&2; exit 1; }
+[ -f "$work/game/save2.scn" ] || { echo "FAIL: the packaged first game did not save" >&2; exit 1; }
 appstreamcli validate --no-net "$root/share/metainfo/"*.metainfo.xml >/dev/null \
   || { echo "FAIL: the AppStream metainfo does not validate" >&2; exit 1; }
 echo "package: good"

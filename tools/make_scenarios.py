@@ -30,6 +30,9 @@ SCENARIOS = {
                 ("Fenmoor", "default.ai"), ("Galdria", "default.ai"),
                 ("Hollin", "default.ai")],
     "duel": [("Westmar", "human"), ("Eastmar", "aggressive.ai")],
+    # A first game: a small island, the player and two smaller neighbours
+    # played by the easy profile.
+    "first": [("Aldmark", "human"), ("Brevia", "novice.ai"), ("Carrath", "novice.ai")],
     "nine": [("Aldmark", "human"), ("Brevia", "aggressive.ai"), ("Carrath", "peaceful.ai"),
              ("Dunholt", "default.ai"), ("Estwald", "aggressive.ai"),
              ("Fenmoor", "default.ai"), ("Galdria", "peaceful.ai"),

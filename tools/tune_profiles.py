@@ -9,17 +9,21 @@ candidate is played on the same clocks, so two scores differ by the profile
 and not by luck; judge the result afterwards on other clocks (the report's).
 
 Usage:
-  tools/tune_profiles.py --data DIR --league BIN --profile default.ai --goal endings
+  tools/tune_profiles.py --data DIR --league BIN --profile default.ai[,scholar.ai...] --goal endings
                          [--steps 150] [--games 60] [--clock 5000] [--threads 8] [--seed 1]
-                         [--log FILE] [--sweep 5,13,14]
+                         [--log FILE] [--sweep 5,13,14] [--positions 5,8,20]
 
---sweep instead walks the listed numbers (positions 1..36) one after the
+Several profiles (a comma list) are searched together: each step moves
+numbers of one of them, chosen at random; --positions limits the steps to the
+listed numbers. --sweep instead walks the listed numbers (positions 1..36) one after the
 other, trying five values across each one's range and keeping the best
-(coordinate descent); a quick first pass before the random steps.
+(coordinate descent, of the first profile listed); a quick first pass before
+the random steps.
 
 DIR holds the data to play with (a copy of data/); the tuned profile is
 written back into it whenever a candidate is kept, so the search can be
-stopped at any time. Goals (see GOALS): endings, aggressive, peaceful, allround.
+stopped at any time. Goals (see GOALS): endings, finish, aggressive, peaceful,
+allround.
 """
 import argparse
 import os
@@ -62,10 +66,10 @@ def league(args, folder, scenarios, profiles, games):
     report = tempfile.mkdtemp(prefix="tune-")
     try:
         command = [args.league, "--tournament", "--games", str(games), "--rounds", str(args.rounds),
-                   "--clock", str(args.clock), "--threads", str(args.threads), "--report", report,
+                   "--clock", str(args.clock), "--threads", str(args.threads), "--reference-games", "0", "--report", report,
                    "--scenarios", ",".join(scenarios), "--profiles", ",".join(profiles)]
         subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
-        rows = {"shipped": {}, "pair": {}, "character": {}}
+        rows = {"shipped": {}, "pair": {}, "character": {}, "ended": {}, "limits": {}}
         with open(os.path.join(report, "league-results.tsv")) as f:
             for line in f:
                 if line.startswith("#"):
@@ -75,11 +79,26 @@ def league(args, folder, scenarios, profiles, games):
                     rows["shipped"][cells[1]] = (int(cells[4]), int(cells[5]), float(cells[8]))
                 elif cells[0] == "pair":
                     rows["pair"][(cells[1], cells[2], cells[3])] = (int(cells[4]), int(cells[5]), int(cells[6]))
+                    rows["ended"][(cells[1], cells[2], cells[3])] = int(cells[9])
+                    rows["limits"][(cells[1], cells[2], cells[3])] = int(cells[10])
                 else:
                     rows["character"][cells[1]] = [float(x) for x in cells[2:]]
         return rows
     finally:
         shutil.rmtree(report, ignore_errors=True)
+
+
+def standard_figures(args, folder, profile):
+    """The figures of `profile` and of default.ai at round 100 of 20 games on default.scn between them, as the
+    character tests measure them: {"science", "relation"} for each."""
+    out = subprocess.run([args.league, "--games", "20", "--rounds", "100", "--sample", "100", "default.scn",
+                          profile, "default.ai"], cwd=folder, check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        cells = line.split()
+        if len(cells) == 12 and cells[0].endswith(".ai"):
+            figures[cells[0]] = {"science": float(cells[9]), "relation": float(cells[11])}
+    return figures[profile], figures["default.ai"]
 
 
 def wins(rows, scenario, a, b):
@@ -149,7 +168,48 @@ def goal_allround(args, folder):
     return score, info
 
 
-GOALS = {"endings": goal_endings, "aggressive": goal_aggressive, "peaceful": goal_peaceful,
+def goal_finish(args, folder):
+    """Every pairing of the five shipped profiles on every shipped scenario ends, the worst pairing first,
+    with no store at its limit; the characters stay apart: the aggressive player attacks most, the
+    peaceful one holds the most allies, the merchant more trade partners than the standard player, the
+    scholar the highest science."""
+    scenarios = ["default.scn", "duel.scn", "nine.scn"]
+    profiles = ["aggressive.ai", "default.ai", "merchant.ai", "peaceful.ai", "scholar.ai"]
+    rows = league(args, folder, scenarios, profiles, args.games)
+    ended = [won / n for n, won, _ in rows["shipped"].values()]
+    limits = 0
+    for key, (n, wa, wb) in rows["pair"].items():
+        ended.append(rows["ended"][key] / n)
+        limits += rows["limits"][key]
+    ended.sort()
+    # The worst few pairings weigh most: they are what keeps a tournament from finishing.
+    score = sum(ended) / len(ended) + sum(ended[:3]) / 3 - 0.002 * limits
+    c = rows["character"]
+    attacks = {p: c[p][0] for p in profiles}
+    allies = {p: c[p][1] for p in profiles}
+    science = {p: c[p][4] for p in profiles}
+    others = [p for p in profiles if p != "aggressive.ai"]
+    score -= 2 * max(0, max(attacks[p] for p in others) - 0.95 * attacks["aggressive.ai"]) / attacks["aggressive.ai"]
+    score -= 2 * max(0, max(allies[p] for p in profiles if p != "peaceful.ai") - allies["peaceful.ai"] + 0.05)
+    score -= 2 * max(0, c["default.ai"][2] + 0.05 - c["merchant.ai"][2])
+    score -= 2 * max(0, max(science[p] for p in profiles if p != "scholar.ai") + 0.3 - science["scholar.ai"])
+    # The character tests (tests/profiles): at round 100 of 20 games on default.scn against default.ai the
+    # merchant keeps better relations and the scholar learns more, each by more than 0.1; a margin of 0.15
+    # keeps the search off the edge.
+    merchant = standard_figures(args, folder, "merchant.ai")
+    scholar = standard_figures(args, folder, "scholar.ai")
+    relation_margin = merchant[0]["relation"] - merchant[1]["relation"]
+    science_margin = scholar[0]["science"] - scholar[1]["science"]
+    score -= 5 * max(0, 0.15 - relation_margin) + 5 * max(0, 0.15 - science_margin)
+    worst = sorted(rows["pair"], key=lambda k: rows["ended"][k] / rows["pair"][k][0])[:3]
+    info = {"min": round(ended[0], 2), "mean": round(sum(ended) / len(ended), 3), "limits": limits,
+            "worst": ["%s %s-%s %.2f" % (k[0], k[1], k[2], rows["ended"][k] / rows["pair"][k][0]) for k in worst],
+            "attacks": {p[:4]: round(v, 1) for p, v in attacks.items()},
+            "relation margin": round(relation_margin, 2), "science margin": round(science_margin, 3)}
+    return score, info
+
+
+GOALS = {"endings": goal_endings, "finish": goal_finish, "aggressive": goal_aggressive, "peaceful": goal_peaceful,
          "allround": goal_allround}
 
 
@@ -167,15 +227,23 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--log", default=None)
     parser.add_argument("--sweep", default=None)
+    parser.add_argument("--positions", default=None)
     args = parser.parse_args()
     rng = random.Random(args.seed)
-    path = os.path.join(args.data, args.profile)
-    best = read_profile(path)
+    # Several profiles may be searched at once (a comma list): each step moves numbers of one of them.
+    names = args.profile.split(",")
+    paths = {n: os.path.join(args.data, n) for n in names}
+    bests = {n: read_profile(paths[n]) for n in names}
+    positions = [int(x) - 1 for x in args.positions.split(",")] if args.positions else list(range(36))
     goal = GOALS[args.goal]
     log = open(args.log, "a") if args.log else sys.stdout
     best_score, info = goal(args, args.data)
-    print("start %.4f %s | %s" % (best_score, " ".join(text(x) for x in best), info), file=log, flush=True)
+    for n in names:
+        print("start %.4f %s %s | %s" % (best_score, n, " ".join(text(x) for x in bests[n]), info), file=log, flush=True)
     if args.sweep:
+        name = names[0]
+        best = bests[name]
+        path = paths[name]
         for position in [int(x) for x in args.sweep.split(",")]:
             k = position - 1
             low, high, size = RANGES[k]
@@ -192,10 +260,13 @@ def main():
                 if kept:
                     best, best_score = candidate, score
             write_profile(path, best)
+        bests[name] = best
         args.steps = 0
     for step in range(args.steps):
+        name = rng.choice(names)
+        best, path = bests[name], paths[name]
         candidate = list(best)
-        for k in rng.sample(range(36), rng.choice((1, 1, 2))):
+        for k in rng.sample(positions, min(len(positions), rng.choice((1, 1, 2)))):
             low, high, size = RANGES[k]
             moved = candidate[k] + rng.choice((-1, 1)) * size * rng.choice((1, 1, 2))
             candidate[k] = round(min(high, max(low, moved)), 4)
@@ -204,15 +275,15 @@ def main():
         write_profile(path, candidate)
         score, info = goal(args, args.data)
         kept = score >= best_score
-        print("%3d %s %.4f %s | %s" % (step, "keep" if kept else "drop", score,
-                                       " ".join(text(x) for x in candidate), info), file=log, flush=True)
+        print("%3d %s %.4f %s %s | %s" % (step, "keep" if kept else "drop", score, name,
+                                          " ".join(text(x) for x in candidate), info), file=log, flush=True)
         if kept:
-            best, best_score = candidate, score
+            bests[name], best_score = candidate, score
         else:
             write_profile(path, best)
-    write_profile(path, best)
-    print("best %.4f %s" % (best_score, " ".join(text(x) for x in best)), file=log, flush=True)
-
+    for n in names:
+        write_profile(paths[n], bests[n])
+        print("best %.4f %s %s" % (best_score, n, " ".join(text(x) for x in bests[n])), file=log, flush=True)
 
 if __name__ == "__main__":
     main()

@@ -3,7 +3,8 @@
 //
 //   vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B
 //   vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]
-//                 [--scenarios A.scn,B.scn] [--profiles A.ai,B.ai]
+//                 [--reference-games G] [--scenarios A.scn,B.scn] [--profiles A.ai,B.ai] [--shard K/N]
+//   vardan-league --merge DIR... [--report DIR]
 //
 // Runs in the current directory (scenario, terrain.typ and the profiles are
 // read from there, as the game reads them). In game g the empires take the
@@ -21,9 +22,15 @@
 // controllers, and every pair of profiles of the folder on every scenario, N
 // games each (100), at most R rounds (1000), on T threads (all the machine's
 // cores), and prints a report: win rates with their intervals, game lengths,
-// the profiles' characters. With --report it also writes DIR/league-report.md,
+// every pairing's share of games that end, the profiles' characters, and the
+// difficulty: the reference player (tools/reference/) as empire 1 against
+// each profile, G games (--reference-games, as many as N unless given). With --report it also writes DIR/league-report.md,
 // the chart DIR/league-land.svg of a typical game, and the figures as
-// tab-separated rows in DIR/league-results.tsv.
+// tab-separated rows in DIR/league-results.tsv. With --shard K/N it plays
+// only every N-th game, from the K-th, and writes their records into
+// DIR/league-part.txt; --merge joins the parts of N folders into the report
+// of the whole tournament, the same as one machine's.
+#include "league/league_parts.h"
 #include "league/league_tournament.h"
 #include "ai/ai.h"
 #include "console/console.h"
@@ -113,7 +120,8 @@ int playGame(const std::string& scenario, const std::array<std::string, 2>& prof
 const char* const kUsage =
     "usage: vardan-league [--games N] [--rounds R] [--sample S] [--clock C] SCENARIO PROFILE_A PROFILE_B\n"
     "       vardan-league --tournament [--games N] [--rounds R] [--clock C] [--threads T] [--report DIR]\n"
-    "                     [--scenarios LIST] [--profiles LIST]\n";
+    "                     [--reference-games G] [--scenarios LIST] [--profiles LIST] [--shard K/N]\n"
+    "       vardan-league --merge DIR... [--report DIR]\n";
 
 int usage(const std::string& why = "wrong arguments") {
     std::fputs(kUsage, stderr);
@@ -153,45 +161,39 @@ bool writeFile(const std::string& path, const std::string& text) {
     return bool(f);
 }
 
-int tournament(int argc, char** argv) {
-    league::TournamentSetup setup;
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::string reportDir, scenarios, profiles;
-    std::string command = "vardan-league";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        command += " " + a;
-        auto text = [&]() -> std::string {
-            if (i + 1 >= argc) return "";
-            command += std::string(" ") + argv[i + 1];
-            return argv[++i];
-        };
-        auto number = [&]() { const std::string t = text(); return t.empty() ? -1.0 : std::atof(t.c_str()); };
-        if (a == "--tournament") continue;
-        if (a == "--games") setup.games = int(number());
-        else if (a == "--rounds") setup.rounds = int(number());
-        else if (a == "--clock") setup.clock = number();
-        else if (a == "--threads") threads = unsigned(std::max(0.0, number()));
-        else if (a == "--report") reportDir = text();
-        else if (a == "--scenarios") scenarios = text();
-        else if (a == "--profiles") profiles = text();
-        else return usage("unknown option '" + a + "'");
-    }
-    setup.scenarios = scenarios.empty() ? folderFiles(".scn") : splitList(scenarios);
-    setup.profiles = profiles.empty() ? folderFiles(".ai") : splitList(profiles);
-    if (setup.games < 1 || setup.rounds < 1 || setup.clock < 0 || threads < 1 || setup.scenarios.empty() ||
-        setup.profiles.empty()) {
-        if (setup.scenarios.empty() || setup.profiles.empty())
-            std::fprintf(stderr, "vardan-league: a tournament needs a scenario and a profile in the folder\n");
-        return usage();
-    }
-    league::TournamentResult result;
-    try {
-        result = league::runTournament(setup, threads);
-    } catch (const FatalError& e) {
-        std::fprintf(stderr, "%s\n%s\n", e.text.c_str(), e.fileLine().c_str());
-        return 1;
-    }
+// The command that states a tournament: what decides its figures, and
+// nothing of how it was played (threads, parts, where the report went), so
+// that one machine and a merge of parts quote the same.
+std::string tournamentCommand(const league::TournamentSetup& s, bool listedScenarios, bool listedProfiles,
+                              bool referenceGiven) {
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "%.15g", s.clock);
+    std::string c = "vardan-league --tournament --games " + std::to_string(s.games) + " --rounds " +
+                    std::to_string(s.rounds) + " --clock " + clock;
+    auto list = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
+        return out;
+    };
+    if (referenceGiven) c += " --reference-games " + std::to_string(s.referenceGames);
+    if (listedScenarios) c += " --scenarios " + list(s.scenarios);
+    if (listedProfiles) c += " --profiles " + list(s.profiles);
+    return c;
+}
+
+// "K/N" with 1 ≤ K ≤ N.
+bool readPart(const std::string& text, long& part, long& parts) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    auto whole = [](const std::string& t, long& v) {
+        if (t.empty() || t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        v = std::stol(t);
+        return true;
+    };
+    return whole(text.substr(0, slash), part) && whole(text.substr(slash + 1), parts) && part >= 1 && part <= parts;
+}
+
+int writeReport(const league::TournamentResult& result, const std::string& command, const std::string& reportDir) {
     const std::string chartName = "league-land.svg";
     const std::string report = league::reportMarkdown(result, command, chartName);
     std::fputs(report.c_str(), stdout);
@@ -209,13 +211,96 @@ int tournament(int argc, char** argv) {
     return 0;
 }
 
+int tournament(int argc, char** argv) {
+    league::TournamentSetup setup;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::string reportDir, scenarios, profiles;
+    long part = 0, parts = 0;
+    std::vector<std::string> mergeDirs;
+    bool merge = false, setupGiven = false;
+    int referenceGames = -1;  // as many as --games
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto text = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        auto number = [&]() { const std::string t = text(); return t.empty() ? -1.0 : std::atof(t.c_str()); };
+        const bool decides = a == "--games" || a == "--rounds" || a == "--clock" || a == "--scenarios" ||
+                             a == "--profiles" || a == "--shard" || a == "--reference-games";
+        setupGiven = setupGiven || decides;
+        if (a == "--tournament") continue;
+        if (a == "--merge") {
+            merge = true;
+            while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) mergeDirs.push_back(argv[++i]);
+        } else if (a == "--games") setup.games = int(number());
+        else if (a == "--rounds") setup.rounds = int(number());
+        else if (a == "--reference-games") referenceGames = std::max(-2, int(number()));
+        else if (a == "--clock") setup.clock = number();
+        else if (a == "--threads") threads = unsigned(std::max(0.0, number()));
+        else if (a == "--report") reportDir = text();
+        else if (a == "--scenarios") scenarios = text();
+        else if (a == "--profiles") profiles = text();
+        else if (a == "--shard") {
+            if (!readPart(text(), part, parts)) return usage("--shard takes K/N, 1 <= K <= N");
+        } else return usage("unknown option '" + a + "'");
+    }
+    if (merge) {
+        // The parts say what was played; the merge only sums them up.
+        if (setupGiven) return usage("--merge takes the tournament from its parts; give only --report");
+        if (mergeDirs.empty()) return usage("--merge needs the folders of the parts");
+        std::vector<std::string> files;
+        for (const auto& d : mergeDirs) files.push_back((std::filesystem::path(d) / league::kPartFile).string());
+        try {
+            const league::Merged m = league::mergeParts(files);
+            const league::TournamentSetup& s = m.header.setup;
+            return writeReport(league::summarise(s, league::tournamentGames(s), m.records), m.header.command,
+                               reportDir);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vardan-league: %s\n", e.what());
+            return 1;
+        }
+    }
+    setup.scenarios = scenarios.empty() ? folderFiles(".scn") : splitList(scenarios);
+    setup.profiles = profiles.empty() ? folderFiles(".ai") : splitList(profiles);
+    setup.referenceGames = referenceGames == -1 ? setup.games : referenceGames;
+    if (setup.games < 1 || setup.rounds < 1 || setup.clock < 0 || threads < 1 || setup.scenarios.empty() ||
+        setup.profiles.empty() || setup.referenceGames < 0) {
+        if (setup.scenarios.empty() || setup.profiles.empty())
+            std::fprintf(stderr, "vardan-league: a tournament needs a scenario and a profile in the folder\n");
+        return usage();
+    }
+    if (parts > 0 && reportDir.empty()) return usage("--shard needs --report DIR for the part's file");
+    const std::string command = tournamentCommand(setup, !scenarios.empty(), !profiles.empty(), referenceGames != -1);
+    try {
+        if (parts == 0) return writeReport(league::runTournament(setup, threads), command, reportDir);
+        // A part: its games only, their records into its folder.
+        const std::vector<league::GameSetup> all = league::tournamentGames(setup);
+        std::vector<league::GameSetup> mine;
+        for (std::size_t k = 0; k < all.size(); ++k)
+            if (league::inPart(k, part, parts)) mine.push_back(all[k]);
+        const std::vector<league::GameRecord> records = league::playAll(mine, threads);
+        const std::filesystem::path dir(reportDir);
+        std::error_code ignored;
+        std::filesystem::create_directories(dir, ignored);
+        const std::string file = (dir / league::kPartFile).string();
+        if (!writeFile(file, league::partText({setup, command, part, parts}, records))) {
+            std::fprintf(stderr, "vardan-league: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        std::printf("part %ld of %ld: %zu of %zu games, written to %s\n", part, parts, mine.size(), all.size(),
+                    file.c_str());
+        return 0;
+    } catch (const FatalError& e) {
+        std::fprintf(stderr, "%s\n%s\n", e.text.c_str(), e.fileLine().c_str());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool help = false;
     for (int i = 1; i < argc; ++i) help = help || std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
     for (int i = 1; i < argc && !help; ++i)
-        if (std::string(argv[i]) == "--tournament") return tournament(argc, argv);
+        if (std::string(argv[i]) == "--tournament" || std::string(argv[i]) == "--merge") return tournament(argc, argv);
     int games = 100, rounds = 2000, sample = 30;
     double clock = 1000;
     std::vector<std::string> args;
@@ -233,7 +318,12 @@ int main(int argc, char** argv) {
                         "--tournament plays every scenario of the folder with its own controllers and\n"
                         "every pair of the folder's profiles on each, on T threads (all cores by\n"
                         "default), and prints a report (with --report DIR also written there as\n"
-                        "league-report.md, league-land.svg and league-results.tsv).\n",
+                        "league-report.md, league-land.svg and league-results.tsv). It also plays the\n"
+                        "reference player (empire 1) against each profile on each scenario, G games\n"
+                        "(as many as N unless given; 0 for none): the report's difficulty column.\n"
+                        "--shard K/N plays only the K-th of N parts of the tournament (every N-th game)\n"
+                        "and writes its games into DIR/league-part.txt (--report DIR); --merge DIR...\n"
+                        "joins the N parts' folders into the report one machine would have made.\n",
                         kUsage);
             return 0;
         }

@@ -47,6 +47,10 @@ void moveArmy(GameState& s, int dRow, int dColumn) {
     Empire& e = s.emp(cur);
     Territory& from = s.cell(r, c);
     Territory& to = s.cell(tr, tc);
+    // Land without owner is closed to armies, as the map's edge is: the land
+    // sweep never settles such cells, so troops sent there would be lost for
+    // ever and still counted among the mover's soldiers.
+    if (to.terrain != 0 && to.owner == 0) return;
 
     if (from.owner == cur && from.army >= u) {
         if (to.terrain != 0) {

@@ -74,9 +74,15 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
     for (const char* s : {"default.scn: good: scenario of 8 empires, turn 1, empire 1 to move",
                           "duel.scn: good: scenario of 2 empires", "nine.scn: good: scenario of 9 empires",
+                          "first.scn: good: scenario of 3 empires", "novice.ai: good: AI profile of 36 numbers",
                           "terrain.typ: good: terrain table of 9 types", "default.ai: good: AI profile of 36 numbers",
                           "bestturn.txt: good: best results of 9 empire slots", "how.hlp: good: help text of",
                           "motto.txt: good: motto of", "vdn.bmp: good: title picture of 60118 bytes"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // Land without owner, where no army may go, is told of.
+    for (const char* s : {"default.scn: note: 16 land cells have no owner: no army can enter them",
+                          "duel.scn: note: 33 land cells have no owner: no army can enter them",
+                          "nine.scn: note: 3 land cells have no owner: no army can enter them"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
     // Land per empire: the first empire of default.scn, a human, holds 17 cells.
     EXPECT_NE(r.out.find("  1  Aldmark          human             17"), std::string::npos) << r.out;
@@ -107,6 +113,11 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
         {"a word for a number is read as 0", "typo.scn", edited("default.scn", 13, " l000 "), "", 0,
          {"typo.scn:13: warning: value 13 (empire 1: gold): \"l000\" is not a number; the game reads it as 0",
           "typo.scn: good: scenario of 8 empires"}},
+        // A save from before armies were kept out of free land loads as it is.
+        {"troops already in free land", "old.scn",
+         edited("default.scn", 381, " 0  0  0  0  0  0  5  0  0  0  0  0  0  0  0 "), "", 0,
+         {"old.scn: note: 16 land cells have no owner: no army can enter them",
+          "old.scn: good: scenario of 8 empires"}},
         // The game stops on a missing profile at that empire's first turn: an error.
         {"missing profile, terrain table and best results", "lost.scn", edited("default.scn", 42, "lost.ai"), "", 1,
          {"lost.scn: error: empire 2's controller \"lost.ai\" is not a file beside the scenario",

@@ -155,6 +155,60 @@ TEST_F(Commands, LandingOnlyWithTroopsFromEarlierTurns) {
     EXPECT_EQ(me().troopsAtSea, 2);
 }
 
+// Where an arrow key may send troops: onto own and foreign land, onto the
+// ships; never into land without owner, from a cell or from the sea (it does
+// nothing there, as at the map's edge, and says nothing).
+TEST_F(Commands, ArmiesEnterOwnForeignAndSeaButNeverFreeLand) {
+    enum Kind { Move, Land };
+    struct Case {
+        const char* what;
+        Kind kind;
+        int row, column;
+        const char* key;
+        int toRow, toColumn;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"own", Move, 6, 6, "\\x00M", 6, 7, true},
+        {"foreign", Move, 6, 7, "\\x00M", 6, 8, true},
+        {"sea", Move, 5, 6, "\\x00H", 4, 6, true},
+        {"free", Move, 5, 5, "\\x00H", 4, 5, false},
+        {"free", Move, 5, 5, "\\x00K", 5, 4, false},
+        {"own", Land, 4, 6, "\\x00P", 5, 6, true},
+        {"foreign", Land, 4, 8, "\\x00P", 5, 8, true},
+        {"sea", Land, 4, 6, "\\x00M", 4, 7, false},
+        {"free", Land, 4, 6, "\\x00K", 4, 5, false},
+        {"free", Land, 3, 5, "\\x00P", 4, 5, false},
+    };
+    for (const Case& c : cases) {
+        s = fixture::makeState(2);
+        ownBlock(s, 5, 5, 7, 7, 1);
+        ownBlock(s, 5, 8, 7, 8, 2);
+        // Land without owner above and left of the block's corner.
+        s.cell(4, 5).terrain = fixture::kPlains;
+        s.cell(5, 4).terrain = fixture::kPlains;
+        s.infoLevel[1] = 2;
+        me().ships = 10;
+        me().troopsAtSea = 3;
+        at(c.row, c.column).army = 4;
+        cursor(c.row, c.column);
+        play(c.key);
+        const std::string label = std::string(c.kind == Move ? "move into " : "landing into ") + c.what + " " +
+                                  std::to_string(c.toRow) + "," + std::to_string(c.toColumn);
+        const bool toSea = s.cell(c.toRow, c.toColumn).terrain == 0;
+        const int sent = c.moves ? 1 : 0;
+        if (c.kind == Move) {
+            EXPECT_EQ(at(c.row, c.column).army, 4 - sent) << label;
+            EXPECT_EQ(me().troopsAtSea, 3) << label;
+        } else {
+            EXPECT_EQ(me().troopsAtSea, 3 - sent) << label;
+        }
+        EXPECT_EQ(me().troopsEmbarked, toSea && c.kind == Move ? sent : 0) << label;
+        EXPECT_EQ(at(c.toRow, c.toColumn).incomingTroops, toSea ? 0 : sent) << label;
+        EXPECT_EQ(message, kBlank20) << label;
+    }
+}
+
 TEST_F(Commands, BuildingCostsAndMessages) {
     struct Case {
         const char* key;

@@ -90,6 +90,8 @@ TEST(LeagueStats, TournamentRecordsSummedUp) {
     records[4].empires[2].turnsPlayed = 60;
     records[4].empires[2].aliveAtScienceRound = true;
     records[4].empires[2].scienceAtScienceRound = 3.0;
+    records[1].storeAtLimit = true;
+    records[5].storeAtLimit = true;
     const TournamentResult r = summarise(setup, games, records);
 
     ASSERT_EQ(r.shipped.size(), 1u);
@@ -97,6 +99,7 @@ TEST(LeagueStats, TournamentRecordsSummedUp) {
     EXPECT_EQ(r.shipped[0].decided, 2);
     EXPECT_EQ(r.shipped[0].controllers, (std::vector<std::string>{"x.ai", "y.ai"}));
     EXPECT_EQ(r.shipped[0].openingChanges, (std::vector<double>{0, 4, 8}));
+    EXPECT_EQ(r.shipped[0].atLimit, 1);
     // Of the decided lengths 50 and 90 (median 70) the first is as near as the second: the earlier game is drawn.
     EXPECT_EQ(r.shipped[0].typical.rounds, 50);
     EXPECT_DOUBLE_EQ(r.shipped[0].typicalClock, setup.clock);
@@ -106,6 +109,7 @@ TEST(LeagueStats, TournamentRecordsSummedUp) {
     EXPECT_EQ(r.pairs[0].winsA, 1);  // game 3: empire 1 played a.ai
     EXPECT_EQ(r.pairs[0].winsB, 1);  // game 4: empire 1 played b.ai
     EXPECT_EQ(r.pairs[0].lengths, (std::vector<double>{40, 60}));
+    EXPECT_EQ(r.pairs[0].atLimit, 1);
 
     ASSERT_EQ(r.characters.size(), 2u);
     EXPECT_EQ(r.characters[0].turns, 100);
@@ -119,4 +123,8 @@ TEST(LeagueStats, TournamentRecordsSummedUp) {
     EXPECT_NE(report.find("| `a.ai` | | 33 % (6–79) | 33 % (6–79) |"), std::string::npos) << report;
     EXPECT_NE(report.find("| `a.ai` | 4.0 | 0.20 |"), std::string::npos) << report;
     EXPECT_NE(report.find("![Land held per empire](chart.svg)"), std::string::npos) << report;
+    // Every pairing's share of games that end, and the games with a store at its limit.
+    EXPECT_NE(report.find("| `duel.scn` | `a.ai` – `b.ai` | 67 % (21–94) | 50 | 1 |"), std::string::npos) << report;
+    EXPECT_NE(report.find("0 of the 1 pairings ended in at least 90 %"), std::string::npos) << report;
+    EXPECT_NE(report.find("in 1 a store reached its limit"), std::string::npos) << report;
 }

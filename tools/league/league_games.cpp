@@ -5,12 +5,14 @@
 #include "flow/computer_game.h"
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
+#include "reference/reference_player.h"
 #include "resolution/economy.h"
 #include "resolution/resolution.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -30,9 +32,55 @@ std::int16_t rel(const GameState& s, int a, int b) {
     return s.relation[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
 }
 
+template <typename T>
+bool atLimit(T v) {
+    return v == std::numeric_limits<T>::max() || v == std::numeric_limits<T>::min();
+}
+
 }  // namespace
 
+GameRecord playReferenceRecord(const GameSetup& setup) {
+    reference::ReferenceSetup r;
+    r.scenario = setup.scenario;
+    r.opponent = setup.controllers.empty() ? std::string() : setup.controllers.front();
+    r.empire = kReferenceEmpire;
+    r.clock = setup.clock;
+    r.rounds = setup.rounds;
+    const reference::ReferenceResult played = reference::playReferenceGame(r);
+    GameRecord rec;
+    rec.empireCount = played.final.empireCount;
+    rec.rounds = played.rounds;
+    rec.storeAtLimit = storeAtLimit(played.final);
+    rec.reference = played.outcome == reference::Outcome::Won ? 1 : played.outcome == reference::Outcome::Lost ? 2 : 3;
+    if (rec.reference == 1) rec.winner = kReferenceEmpire;
+    for (int e = 1; e <= rec.empireCount; ++e) {
+        rec.empires[static_cast<std::size_t>(e)].controller = played.final.emp(e).controller;
+        rec.names[static_cast<std::size_t>(e)] = played.final.emp(e).name;
+    }
+    return rec;
+}
+
+bool storeAtLimit(const GameState& s) {
+    for (const std::int32_t v : s.investment)
+        if (atLimit(v)) return true;
+    for (int e = 1; e <= s.empireCount; ++e) {
+        const Empire& m = s.emp(e);
+        if (atLimit(m.population) || atLimit(m.gold) || atLimit(m.ships) || atLimit(m.troopsAtSea) ||
+            atLimit(m.troopsEmbarked))
+            return true;
+    }
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) {
+            const Territory& t = s.cell(r, c);
+            if (atLimit(t.forts) || atLimit(t.churches) || atLimit(t.universities) || atLimit(t.mills) ||
+                atLimit(t.army) || atLimit(t.incomingTroops))
+                return true;
+        }
+    return false;
+}
+
 GameRecord playRecordedGame(const GameSetup& setup) {
+    if (setup.reference) return playReferenceRecord(setup);
     platform::HeadlessPlatform platform;
     Console console(platform);
     Game g(console);
@@ -76,6 +124,7 @@ GameRecord playRecordedGame(const GameSetup& setup) {
             for (int c = 1; c <= kMapSize; ++c)
                 incoming[static_cast<std::size_t>((r - 1) * kMapSize + c - 1)] = s.cell(r, c).incomingTroops;
         playComputerTurn(g);
+        if (!rec.storeAtLimit) rec.storeAtLimit = storeAtLimit(s);
         for (int r = 1; r <= kMapSize; ++r)
             for (int c = 1; c <= kMapSize; ++c) {
                 const Territory& t = s.cell(r, c);
@@ -86,6 +135,7 @@ GameRecord playRecordedGame(const GameSetup& setup) {
         const bool opening = s.turn <= kOpeningRounds;
         const Owners before = opening ? owners(s) : Owners{};
         resolveTurn(g);
+        if (!rec.storeAtLimit) rec.storeAtLimit = storeAtLimit(s);
         endTurn(g);
         if (opening) {
             const Owners after = owners(s);

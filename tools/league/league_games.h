@@ -33,6 +33,10 @@ struct GameRecord {
     int winner = 0;                // empire left alone at the end, 0 when the rounds ran out
     int rounds = 0;                // the round in which the game ended (the limit + 1 without a winner)
     long openingChanges = 0;       // cells that changed owner in the opening rounds
+    bool storeAtLimit = false;     // some stored count stood at its type's limit after a turn
+    // A game of the reference player: 1 it won, 2 it lost, 3 nobody won; 0
+    // for a game of computer players only.
+    int reference = 0;
     std::vector<std::array<std::int16_t, kMaxEmpires + 1>> land;  // per round, from round 1, when kept
     int empireCount = 0;
     std::array<EmpireRecord, kMaxEmpires + 1> empires{};
@@ -50,7 +54,25 @@ struct GameSetup {
     double clock = 0;
     int rounds = 1000;
     bool keepLand = false;
+    // The reference player plays empire 1 against the one controller given
+    // (every other empire plays it).
+    bool reference = false;
 };
+
+// Whether any stored count of the game stands at the limit of its type
+// (ships, troops, buildings and armies at 32767, population and gold at
+// 2147483647, or at the negative ends): the game then no longer plays by its
+// formulas but by the saturation that keeps it going.
+bool storeAtLimit(const GameState& s);
+
+// The empire the reference player takes: the one a player takes in every
+// shipped scenario.
+constexpr int kReferenceEmpire = 1;
+
+// Plays one game of the reference player (setup.reference) in the current
+// directory; only the outcome, the rounds, the names and controllers at the
+// end and whether a store stood at its limit then are recorded.
+GameRecord playReferenceRecord(const GameSetup& setup);
 
 // Plays one game in the current directory. Throws the game's FatalError on a
 // bad or missing file.

@@ -67,6 +67,9 @@ std::vector<GameSetup> tournamentGames(const TournamentSetup& setup) {
                 for (int g = 0; g < setup.games; ++g)
                     games.push_back({scenario, {setup.profiles[a], setup.profiles[b]}, std::size_t(g % 2),
                                      setup.clock + g, setup.rounds, false});
+        for (const auto& profile : setup.profiles)
+            for (int g = 0; g < setup.referenceGames; ++g)
+                games.push_back({scenario, {profile}, 0, setup.clock + g, setup.rounds, false, true});
     }
     return games;
 }
@@ -88,6 +91,7 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
             const GameRecord& rec = records[k];
             shipped.games += 1;
             shipped.openingChanges.push_back(double(rec.openingChanges));
+            if (rec.storeAtLimit) shipped.atLimit += 1;
             if (rec.winner) {
                 shipped.decided += 1;
                 shipped.lengths.push_back(rec.rounds);
@@ -109,10 +113,11 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
         r.shipped.push_back(std::move(shipped));
         for (std::size_t a = 0; a < setup.profiles.size(); ++a)
             for (std::size_t b = a + 1; b < setup.profiles.size(); ++b) {
-                PairResult pair{sc, a, b, 0, 0, 0, {}};
+                PairResult pair{sc, a, b, 0, 0, 0, 0, {}};
                 for (int g = 0; g < setup.games; ++g, ++k) {
                     const GameRecord& rec = records[k];
                     pair.games += 1;
+                    if (rec.storeAtLimit) pair.atLimit += 1;
                     if (rec.winner) {
                         pair.lengths.push_back(rec.rounds);
                         const std::size_t w = profileIndex(rec.empires[std::size_t(rec.winner)].controller);
@@ -137,6 +142,17 @@ TournamentResult summarise(const TournamentSetup& setup, const std::vector<GameS
                 }
                 r.pairs.push_back(std::move(pair));
             }
+        for (std::size_t p = 0; p < setup.profiles.size(); ++p) {
+            ReferenceScore score{sc, p, 0, 0, 0, 0};
+            for (int g = 0; g < setup.referenceGames; ++g, ++k) {
+                const GameRecord& rec = records[k];
+                score.games += 1;
+                if (rec.reference == 1) score.won += 1;
+                if (rec.reference == 2) score.lost += 1;
+                if (rec.storeAtLimit) score.atLimit += 1;
+            }
+            if (setup.referenceGames > 0) r.references.push_back(score);
+        }
     }
     return r;
 }
@@ -161,7 +177,7 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
     o << "## Games that end\n\nEvery scenario played by the controllers it names (a `human` empire by `default.ai`).\n\n"
       << "| scenario | controllers | won within " << s.rounds
       << " rounds | length: median | mean | 10–90 % | cells changing owner in rounds 1–" << kOpeningRounds
-      << ": mean | fewest |\n|---|---|---|---|---|---|---|---|\n";
+      << ": mean | fewest | a store at its limit |\n|---|---|---|---|---|---|---|---|---|\n";
     for (const ShippedResult& sh : r.shipped) {
         o << "| `" << s.scenarios[sh.scenario] << "` | " << controllerList(sh.controllers) << " | "
           << share(sh.decided, sh.games) << " | " << format("%.0f", quantile(sh.lengths, 0.5)) << " | "
@@ -170,18 +186,25 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
           << format("%.0f", mean(sh.openingChanges)) << " | "
           << format("%.0f", sh.openingChanges.empty() ? 0.0
                                                       : *std::min_element(sh.openingChanges.begin(), sh.openingChanges.end()))
-          << " |\n";
+          << " | " << sh.atLimit << " |\n";
     }
 
     o << "\n## Win rates\n\nEach cell: how often the row's profile won the games against the column's profile "
-         "on that scenario (the rest went to the column or to nobody). Last column: the row's wins over all its "
-         "pairings there.\n";
+         "on that scenario (the rest went to the column or to nobody). Column \"all\": the row's wins over all its "
+         "pairings there.";
+    if (s.referenceGames > 0)
+        o << " Last column, the difficulty: how often the reference player (a plain scripted human strategy, "
+             "tools/reference/) won "
+          << s.referenceGames << " games as empire " << kReferenceEmpire
+          << " against the row's profile playing every other empire, within " << s.rounds << " rounds.";
+    o << "\n";
     for (std::size_t sc = 0; sc < s.scenarios.size(); ++sc) {
+        const bool difficulty = s.referenceGames > 0;
         o << "\n### `" << s.scenarios[sc] << "`\n\n| wins of ↓ against → |";
         for (const auto& p : s.profiles) o << " `" << p << "` |";
-        o << " all |\n|---|";
+        o << " all |" << (difficulty ? " the reference player beats ↓ |" : "") << "\n|---|";
         for (std::size_t k = 0; k <= s.profiles.size(); ++k) o << "---|";
-        o << "\n";
+        o << (difficulty ? "---|" : "") << "\n";
         for (std::size_t a = 0; a < s.profiles.size(); ++a) {
             o << "| `" << s.profiles[a] << "` |";
             long wins = 0, played = 0;
@@ -203,7 +226,10 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
                     }
                 }
             }
-            o << " " << share(wins, played) << " |\n";
+            o << " " << share(wins, played) << " |";
+            for (const ReferenceScore& ref : r.references)
+                if (ref.scenario == sc && ref.profile == a) o << " " << share(ref.won, ref.games) << " |";
+            o << "\n";
         }
         std::vector<double> lengths;
         long games = 0;
@@ -216,6 +242,37 @@ std::string reportMarkdown(const TournamentResult& r, const std::string& command
           << format("%.0f", quantile(lengths, 0.5)) << " rounds at the median ("
           << format("%.0f–%.0f", quantile(lengths, 0.1), quantile(lengths, 0.9)) << " for 10–90 %).\n";
     }
+
+    o << "\n## Pairings that end\n\nEvery pair of profiles on every scenario: the share of its games won by "
+         "somebody within "
+      << s.rounds
+      << " rounds, and the games in which some stored count (ships, troops, buildings, population, gold) stood at "
+         "the limit of its number type after a turn.\n\n";
+    if (!r.pairs.empty()) {
+        long atNinety = 0, lowAtEightyFive = 0, atLimit = 0;
+        const PairResult* least = &r.pairs.front();
+        for (const PairResult& p : r.pairs) {
+            const long ended = long(p.lengths.size());
+            if (10 * ended >= 9 * p.games) atNinety += 1;
+            if (wilson(ended, p.games).low >= 0.85) lowAtEightyFive += 1;
+            if (p.atLimit > 0) atLimit += 1;
+            if (double(ended) / double(std::max(1L, p.games)) <
+                double(least->lengths.size()) / double(std::max(1L, least->games)))
+                least = &p;
+        }
+        o << atNinety << " of the " << r.pairs.size() << " pairings ended in at least 90 % of their games, "
+          << lowAtEightyFive << " with the lower end of the interval at 85 % or more; in " << atLimit
+          << " a store reached its limit. Least often: `" << s.profiles[least->a] << "` against `"
+          << s.profiles[least->b] << "` on `" << s.scenarios[least->scenario] << "`, "
+          << share(long(least->lengths.size()), least->games) << ".\n\n";
+    }
+    o << "| scenario | pairing | ended within " << s.rounds
+      << " rounds | length: median | a store at its limit |\n|---|---|---|---|---|\n";
+    for (const PairResult& p : r.pairs)
+        o << "| `" << s.scenarios[p.scenario] << "` | `" << s.profiles[p.a] << "` – `" << s.profiles[p.b] << "` | "
+          << share(long(p.lengths.size()), p.games) << " | "
+          << (p.lengths.empty() ? std::string("—") : format("%.0f", quantile(p.lengths, 0.5))) << " | " << p.atLimit
+          << " |\n";
 
     o << "\n## Characters\n\nOver every empire a profile played in the pairings, all scenarios together; "
          "counted at each of its turns.\n\n"
@@ -308,20 +365,30 @@ std::string landChartSvg(const TournamentResult& r) {
 std::string resultsTable(const TournamentResult& r) {
     const TournamentSetup& s = r.setup;
     std::ostringstream o;
-    o << "# kind\tscenario\tprofile_a\tprofile_b\tgames\twins_a\twins_b\tmedian_length\topening_changes\n";
+    o << "# kind\tscenario\tprofile_a\tprofile_b\tgames\twins_a\twins_b\tmedian_length\topening_changes\tended"
+         "\tat_limit\n";
     for (const ShippedResult& sh : r.shipped)
         o << "shipped\t" << s.scenarios[sh.scenario] << "\t-\t-\t" << sh.games << "\t" << sh.decided << "\t-\t"
-          << quantile(sh.lengths, 0.5) << "\t" << mean(sh.openingChanges) << "\n";
+          << quantile(sh.lengths, 0.5) << "\t" << mean(sh.openingChanges) << "\t" << sh.decided << "\t" << sh.atLimit
+          << "\n";
     for (const PairResult& p : r.pairs)
         o << "pair\t" << s.scenarios[p.scenario] << "\t" << s.profiles[p.a] << "\t" << s.profiles[p.b] << "\t"
-          << p.games << "\t" << p.winsA << "\t" << p.winsB << "\t" << quantile(p.lengths, 0.5) << "\t-\n";
-    o << "# kind\tprofile\tattacks_per_100\tallies\ttrade_partners\ttrade_area\tscience_at_" << kScienceRound << "\n";
+          << p.games << "\t" << p.winsA << "\t" << p.winsB << "\t" << quantile(p.lengths, 0.5) << "\t-\t"
+          << p.lengths.size() << "\t" << p.atLimit << "\n";
+    o << "# kind\tprofile\tattacks_per_100\tallies\ttrade_partners\ttrade_area\tscience_at_" << kScienceRound;
+    // The difficulty: the reference player's wins against the profile, per scenario.
+    if (!r.references.empty())
+        for (const auto& scenario : s.scenarios) o << "\treference_won:" << scenario;
+    o << "\n";
     for (std::size_t p = 0; p < s.profiles.size(); ++p) {
         const Character& c = r.characters[p];
         const double turns = c.turns ? double(c.turns) : 1;
         o << "character\t" << s.profiles[p] << "\t" << 100.0 * double(c.attacks) / turns << "\t" << c.allies / turns
           << "\t" << c.partners / turns << "\t" << c.tradeArea / turns << "\t"
-          << (c.scienceCount ? c.scienceSum / double(c.scienceCount) : 0.0) << "\n";
+          << (c.scienceCount ? c.scienceSum / double(c.scienceCount) : 0.0);
+        for (const ReferenceScore& ref : r.references)
+            if (ref.profile == p) o << "\t" << ref.won << "/" << ref.games;
+        o << "\n";
     }
     return o.str();
 }

@@ -15,6 +15,7 @@ struct TournamentSetup {
     int games = 100;     // per scenario with its own controllers, and per pair and scenario
     int rounds = 1000;
     double clock = 1000;  // game g of each series is seeded from clock + g
+    int referenceGames = 0;  // per profile and scenario: the reference player against it
 };
 
 // A pair of profiles on one scenario: A takes the odd empires in even games
@@ -22,6 +23,7 @@ struct TournamentSetup {
 struct PairResult {
     std::size_t scenario = 0, a = 0, b = 0;
     long games = 0, winsA = 0, winsB = 0;
+    long atLimit = 0;             // games in which a store reached its limit
     std::vector<double> lengths;  // rounds of the decided games
 };
 
@@ -29,11 +31,20 @@ struct PairResult {
 struct ShippedResult {
     std::size_t scenario = 0;
     long games = 0, decided = 0;
+    long atLimit = 0;                    // games in which a store reached its limit
     std::vector<double> lengths;         // rounds of the decided games
     std::vector<double> openingChanges;  // per game
     std::vector<std::string> controllers;  // of empires 1..N
     GameRecord typical;  // the decided game nearest the median length, else the first (land kept)
     double typicalClock = 0;
+};
+
+// The reference player (empire 1) against one profile (all other empires) on
+// one scenario: how hard that profile is to beat there.
+struct ReferenceScore {
+    std::size_t scenario = 0, profile = 0;
+    long games = 0, won = 0, lost = 0;
+    long atLimit = 0;
 };
 
 // A profile's character over all its empires in the pairs' games.
@@ -49,10 +60,12 @@ struct TournamentResult {
     std::vector<ShippedResult> shipped;
     std::vector<PairResult> pairs;
     std::vector<Character> characters;  // by profile
+    std::vector<ReferenceScore> references;  // by scenario, then profile; none without reference games
 };
 
 // Every game of the tournament, in a fixed order: for each scenario its own
-// controllers' games, then the pairs (a < b) in order.
+// controllers' games, then the pairs (a < b) in order, then the reference
+// player against each profile.
 std::vector<GameSetup> tournamentGames(const TournamentSetup& setup);
 
 // Plays the tournament (in the current directory) and sums it up.
