@@ -9,6 +9,7 @@
 #include "resolution/economy.h"
 #include "resolution/resolution.h"
 
+#include "parallel_games.h"
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -153,28 +154,7 @@ GameRecord playRecordedGame(const GameSetup& setup) {
 
 std::vector<GameRecord> playAll(const std::vector<GameSetup>& setups, unsigned threads) {
     std::vector<GameRecord> records(setups.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&]() {
-        for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= setups.size()) return;
-            try {
-                records[k] = playRecordedGame(setups[k]);
-            } catch (...) {
-                std::lock_guard<std::mutex> hold(failureLock);
-                if (!failure) failure = std::current_exception();
-                next = setups.size();  // no point in playing on
-            }
-        }
-    };
-    const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(setups.size(), 1))));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    playInParallel(setups.size(), threads, [&](std::size_t k) { records[k] = playRecordedGame(setups[k]); });
     return records;
 }
 

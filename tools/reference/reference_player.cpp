@@ -6,6 +6,7 @@
 #include "flow/flow.h"
 #include "platform/headless/headless.h"
 
+#include "parallel_games.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -162,28 +163,7 @@ ReferenceResult playReferenceGame(const ReferenceSetup& setup) {
 
 std::vector<ReferenceResult> playReferenceGames(const std::vector<ReferenceSetup>& setups, unsigned threads) {
     std::vector<ReferenceResult> results(setups.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&]() {
-        for (;;) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= setups.size()) return;
-            try {
-                results[k] = playReferenceGame(setups[k]);
-            } catch (...) {
-                std::lock_guard<std::mutex> hold(failureLock);
-                if (!failure) failure = std::current_exception();
-                next = setups.size();
-            }
-        }
-    };
-    const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(setups.size(), 1))));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < n; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    playInParallel(setups.size(), threads, [&](std::size_t k) { results[k] = playReferenceGame(setups[k]); });
     return results;
 }
 
