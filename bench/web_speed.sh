@@ -6,7 +6,7 @@
 # warm (the same game again in the same page), every save compared with the
 # native one, the empire-turns played counted; the plasma page's frame rate.
 #
-#   bench/web_speed.sh            defaults: ROUNDS=240 RUNS=5 (environment)
+#   bench/web_speed.sh            defaults: ROUNDS=200 RUNS=5 (environment)
 #   PROFILE=30 bench/web_speed.sh also Chromium's CPU profile of the first
 #                                 cold and warm games (names: link with
 #                                 --profiling-funcs)

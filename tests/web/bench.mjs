@@ -14,7 +14,7 @@
 //     for byte;
 //   - plasma frames per second on the plasma page (paced by the display, as
 //     on the desktop).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -37,25 +37,14 @@ function replayRun(replay, dir, keys, finalSave) {
   return Number(process.hrtime.bigint() - t) / 1e9;
 }
 
-// Empire-turns the rounds played: the K "n" keys (one empire-turn each) that
-// end in the same state; exact while the game has not ended.
-function empireTurns(replay, dir, target) {
-  const run = (k) => {
-    replayRun(replay, dir, `${opening}repeat ${k} n\n`, 'turns.scn');
-    return fs.readFileSync(path.join(dir, 'turns.scn'));
-  };
-  const lines = (b) => b.toString('latin1').split('\n').map((l) => l.replace(/[ \r]/g, ''));
-  const position = (b) => { const l = lines(b); return [+l[1], +l[2]]; };  // empire, round
-  const empires = +lines(target)[0];
-  const [, round] = position(target);
-  const before = (a, b) => a[1] < b[1] || (a[1] === b[1] && a[0] < b[0]);
-  let low = 0, high = empires * round;
-  while (high - low > 1) {
-    const mid = (low + high) >> 1;
-    if (before(position(run(mid)), position(target))) low = mid; else high = mid;
-  }
-  if (Buffer.compare(run(high), target) !== 0) throw new Error('the n and N runs did not meet');
-  return high;
+// Empire-turns the keys played, as the turn cycle counts them
+// (`vardan-replay --turns`).
+function empireTurns(replay, dir, keys) {
+  fs.writeFileSync(path.join(dir, 'turns.keys'), keys);
+  const r = spawnSync(replay, ['--clock', clock, '--turns', 'turns.keys'], { cwd: dir, encoding: 'latin1' });
+  const m = /(\d+) empire-turns played/.exec(r.stderr || '');
+  if (r.status !== 0 || !m) throw new Error('vardan-replay --turns: ' + (r.stderr || r.error));
+  return Number(m[1]);
 }
 
 // PROFILE=N: Chromium's CPU profile (DevTools protocol) of the first cold
@@ -119,7 +108,7 @@ async function browserGame(page, keys, saveKey, saveName, begin, profiler, name)
 }
 
 export async function runBench({ browser, base, replay, data, site, serve }) {
-  const rounds = Number(process.env.ROUNDS || 240);
+  const rounds = Number(process.env.ROUNDS || 200);
   const runs = Number(process.env.RUNS || 5);
   const played = `${opening}repeat ${rounds} N\n`;
   const keysText = `${played}s\nq\nn\n`;
@@ -132,8 +121,7 @@ export async function runBench({ browser, base, replay, data, site, serve }) {
     replayRun(replay, dir, keysText);
     const expected = fs.readFileSync(path.join(dir, 'save1.scn'));
     fs.rmSync(path.join(dir, 'save1.scn'));
-    replayRun(replay, dir, played, 'played.scn');
-    const turns = empireTurns(replay, dir, fs.readFileSync(path.join(dir, 'played.scn')));
+    const turns = empireTurns(replay, dir, played);
     const startUp = Math.min(...[0, 1, 2].map(() => replayRun(replay, dir, opening)));
 
     const native = [], cold = [], warm = [], reloaded = [];
