@@ -280,6 +280,25 @@ int wrongAroundFullScreen(const std::string& name, bool windowImage, bool startF
     return wrong;
 }
 
+// Runs `count` (the pixels shown wrong, or -1 without the window wanted) in
+// a child process, ended without the exit handlers: SDL's X11 driver leaves
+// libdbus's allocations behind at exit, which the sanitizer build would
+// report as ours.
+template <typename Count>
+void expectNoWrongPixels(Count count) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int wrong = count();
+        std::fflush(stderr);
+        _exit(wrong == 0 ? 0 : wrong < 0 ? 2 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pixels shown wrong, 2: no X11 window as wanted (stderr says more)";
+}
+
 }  // namespace
 
 TEST(SdlX11Picture, FullScreenWithoutAWindowManagerShowsThePictureWholeAndCentred) {
@@ -288,40 +307,17 @@ TEST(SdlX11Picture, FullScreenWithoutAWindowManagerShowsThePictureWholeAndCentre
         SCOPED_TRACE(std::string(windowImage ? "the X11 image asked for" : "the window as the game opens it") + (startFull ? ", --fullscreen" : ""));
         VirtualX x;
         ASSERT_TRUE(x.running());
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int wrong = wrongAroundFullScreen(x.display(), windowImage, startFull);
-            std::fflush(stderr);
-            _exit(wrong == 0 ? 0 : wrong < 0 ? 2 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pixels shown wrong, 2: no X11 window as wanted (stderr says more)";
+        expectNoWrongPixels([&] { return wrongAroundFullScreen(x.display(), windowImage, startFull); });
     }
 }
 
 // At every window size, whole multiple of the width or not, each window
 // pixel holds the colour of the source pixel it covers, black around; rows
 // repeated in the source (as the display's doubled scan lines are) and a
-// change of a few rows in the middle of the picture included. In a child
-// process, ended without the exit handlers: SDL's X11 driver leaves
-// libdbus's allocations behind at exit, which the sanitizer build would
-// report as ours.
+// change of a few rows in the middle of the picture included.
 TEST(SdlX11Picture, EachWindowPixelShowsTheSourcePixelItCovers) {
     if (!haveXvfb()) GTEST_SKIP() << "no Xvfb";
     VirtualX x;
     ASSERT_TRUE(x.running());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int wrong = wrongPixels(x.display());
-        std::fflush(stderr);
-        _exit(wrong == 0 ? 0 : wrong < 0 ? 2 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: pixels shown wrong, 2: no X11 window as wanted (stderr says more)";
+    expectNoWrongPixels([&] { return wrongPixels(x.display()); });
 }
