@@ -46,11 +46,14 @@ void rememberAggregates(GameState& s) {
     m.food = foodBits(s);
     m.relation = s.relation;
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) m.afloat[i] = afloatOf(s.emp(int(i)));
-    // The cells' layers are kept by the count as it reads them.
-    recountAggregates(s, &m);
-    // An owner beyond the empires has its counts added to, not set: no
-    // count of such a map is remembered (nor its owners' part).
-    if (!s.ownerCountMemory.known) return;
+    recountAggregates(s);
+    // The cells' layers as the count read them stay in its own memory,
+    // where it keeps them: a map whose counts it does not keep is not
+    // remembered here either.
+    const RecountMemory& read = s.recountMemory;
+    if (!read.known) return;
+    m.generation = read.generation;
+    m.anyIncoming = read.incomingCells != 0;
     for (int i = 0; i <= s.empireCount; ++i) {
         const Empire& e = s.emp(i);
         AggregateMemory::Counts& n = m.counts[std::size_t(i)];
@@ -74,8 +77,10 @@ void recallAggregates(GameState& s) {
     // The current empire counts only the troops under way (which are
     // compared with the cells): without any, whose turn it is makes no
     // difference.
-    bool same = m.known && m.empireCount == s.empireCount && (!m.anyIncoming || m.currentEmpire == s.currentEmpire) &&
-                m.food == foodBits(s) && m.relation == s.relation;
+    const RecountMemory& read = s.recountMemory;
+    bool same = m.known && read.known && read.generation == m.generation && m.empireCount == s.empireCount &&
+                (!m.anyIncoming || m.currentEmpire == s.currentEmpire) && m.food == foodBits(s) &&
+                m.relation == s.relation;
     for (std::size_t i = 0; same && i <= std::size_t(kMaxEmpires); ++i) same = m.afloat[i] == afloatOf(s.emp(int(i)));
     std::size_t k = 0;
     for (int r = 1; same && r <= kMapSize; ++r) {
@@ -83,7 +88,8 @@ void recallAggregates(GameState& s) {
         std::uint64_t differ = 0;
         for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
             const CellWords w = wordsOf(*t);
-            differ |= (w.low ^ m.cellsLow[k]) | (w.high ^ m.cellsHigh[k]) | std::uint16_t(w.incoming ^ m.incoming[k]);
+            differ |= (w.low ^ read.cellsLow[k]) | (w.high ^ read.cellsHigh[k]) |
+                      std::uint16_t(w.incoming ^ read.incoming[k]);
         }
         same = differ == 0;
     }

@@ -1,16 +1,13 @@
-// The economic model: the counts, the professions and the treasury. Every
-// figure is rebuilt from the map and the stored empire fields; where a count
-// takes a part from the last one, what that part comes from is the same.
-// (Morale: morale.cpp.)
-//
-// The arithmetic is done in double, but the game's fractional constants are
-// singles (double(0.04f) and so on): the floors at exact boundaries depend on
-// that, e.g. 25 gold earns INT(25 * 0.039999999...) = 0 interest.
+// The counts: land, buildings, food capacity, soldiers, borders, naval shares
+// and trade areas of every empire, rebuilt from the map and the stored empire
+// fields. Where the counts are plain sums, the last count's sums are kept
+// with what each cell gave to them, and a count takes only the cells that
+// changed since out and in again: the same sums, to the last bit.
+// (Professions and treasury: professions.cpp; morale: morale.cpp.)
 #include "resolution/economy.h"
 
 #include "console/numbers.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -19,10 +16,6 @@
 #include <cstring>
 
 namespace {
-
-// A division whose divisor may be zero: gives 0 instead of inf/NaN.
-double quotient(double a, double b) { return b == 0 ? 0.0 : a / b; }
-
 
 // Whole-number sums, saturating at the field's limits: the same result as
 // toInt16/toInt32 of the exact sum, without a rounding call for every count
@@ -34,6 +27,11 @@ void addTo(std::int16_t& field, std::int64_t x) {
 void addTo(std::int32_t& field, std::int64_t x) {
     const std::int64_t sum = field + x;
     field = static_cast<std::int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
+
+// A whole sum stored into a 16-bit count, saturating at its limits.
+inline std::int16_t saturated16(std::int32_t x) {
+    return static_cast<std::int16_t>(x > INT16_MAX ? INT16_MAX : x < INT16_MIN ? INT16_MIN : x);
 }
 
 // The counts of every owner's cells, summed whole over the map.
@@ -54,6 +52,12 @@ bool wholeFoodOfTerrains(const GameState& s, std::array<std::int32_t, 10>& food)
         whole = whole && fits;
     }
     return whole;
+}
+
+std::array<std::uint32_t, 10> foodBitsOf(const GameState& s) {
+    std::array<std::uint32_t, 10> f;
+    for (std::size_t k = 0; k < f.size(); ++k) f[k] = std::bit_cast<std::uint32_t>(s.terrain[k].food);
+    return f;
 }
 
 // The plain rules, a step per cell in map order, for the counts a file left
@@ -84,13 +88,147 @@ void addFoodCellByCell(GameState& s) {
     }
 }
 
+// --- The cells as the memory keeps them ----------------------------------------
+// A cell's first eight layers in two words, the ninth apart.
+static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, terrain) == 4 &&
+              offsetof(Territory, forts) == 6 && offsetof(Territory, churches) == 8 &&
+              offsetof(Territory, universities) == 10 && offsetof(Territory, mills) == 12 &&
+              offsetof(Territory, army) == 14 && offsetof(Territory, incomingTroops) == 16);
+static_assert(std::endian::native == std::endian::little);  // the owner in the lowest bits
+
+inline std::uint64_t lowWord(const Territory& t) {
+    std::uint64_t w;
+    std::memcpy(&w, &t.owner, sizeof w);
+    return w;
+}
+inline std::uint64_t highWord(const Territory& t) {
+    std::uint64_t w;
+    std::memcpy(&w, &t.churches, sizeof w);
+    return w;
+}
+inline int ownerOf(std::uint64_t low) { return static_cast<std::int16_t>(low); }
+inline std::size_t terrainOf(std::uint64_t low) { return std::uint16_t(low >> 32); }
+inline std::int16_t layer(std::uint64_t word, int k) { return static_cast<std::int16_t>(word >> (16 * k)); }
+
+// Whether a cell's sums are plain: its owner an empire of the game or
+// nobody, its terrain one of the table, none of its buildings below 0.
+inline bool plainCell(std::uint64_t low, std::uint64_t high, int n) {
+    constexpr std::uint64_t kFortSign = 1ull << 63;
+    constexpr std::uint64_t kBuildingSigns = 0x0000'8000'8000'8000ull;  // churches, universities, mills
+    return std::uint16_t(low) <= unsigned(n) && terrainOf(low) < 10 && (low & kFortSign) == 0 &&
+           (high & kBuildingSigns) == 0;
+}
+
+// A cell's part of the sums, taken out (sign -1) or put in (+1).
+void addCell(RecountMemory& m, const std::array<std::int32_t, 10>& food, std::uint64_t low, std::uint64_t high,
+             std::int16_t incoming, int sign) {
+    const auto o = static_cast<std::size_t>(ownerOf(low));
+    m.land[o] += sign;
+    m.foodSum[o] += sign * food[terrainOf(low)];
+    m.forts[o] += sign * layer(low, 3);
+    m.churches[o] += sign * layer(high, 0);
+    m.universities[o] += sign * layer(high, 1);
+    m.mills[o] += sign * layer(high, 2);
+    m.army[o] += sign * layer(high, 3);
+    m.incomingSum += sign * incoming;
+    m.incomingCells += sign * (incoming != 0);
+}
+
+// A cell's owner changes from a to b: each pair of it and a neighbour is a
+// border of a with the neighbour's owner no more, and one of b.
+void moveBorders(RecountMemory& m, int r, int c, int a, int b) {
+    auto pair = [&](int rr, int cc) {
+        const auto v = static_cast<std::size_t>(ownerOf(m.cellsLow[std::size_t(rr - 1) * kMapSize + std::size_t(cc - 1)]));
+        const auto from = static_cast<std::size_t>(a), to = static_cast<std::size_t>(b);
+        m.border[from][v] = static_cast<std::int16_t>(m.border[from][v] - 1);
+        m.border[v][from] = static_cast<std::int16_t>(m.border[v][from] - 1);
+        m.border[to][v] = static_cast<std::int16_t>(m.border[to][v] + 1);
+        m.border[v][to] = static_cast<std::int16_t>(m.border[v][to] + 1);
+    };
+    if (r > 1) pair(r - 1, c);
+    if (r < kMapSize) pair(r + 1, c);
+    if (c > 1) pair(r, c - 1);
+    if (c < kMapSize) pair(r, c + 1);
+}
+
+// The memory of a map whose counts are plain, worked out from every cell;
+// false (and nothing known) for any other map.
+bool rememberCells(GameState& s, const std::array<std::int32_t, 10>& food) {
+    RecountMemory& m = s.recountMemory;
+    const std::uint32_t generation = m.generation;
+    m = RecountMemory{};
+    m.generation = generation;
+    const int n = s.empireCount;
+    if (n < 0 || n > kMaxEmpires) return false;
+    std::size_t k = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
+            m.cellsLow[k] = lowWord(*t);
+            m.cellsHigh[k] = highWord(*t);
+            m.incoming[k] = t->incomingTroops;
+            if (!plainCell(m.cellsLow[k], m.cellsHigh[k], n)) return false;
+            addCell(m, food, m.cellsLow[k], m.cellsHigh[k], m.incoming[k], 1);
+        }
+    // Every pair of neighbouring cells, taken once (left and right, upper
+    // and lower), is a border of each of the two owners with the other.
+    auto owner = [&](int r, int c) { return static_cast<std::size_t>(s.cell(r, c).owner); };
+    auto pair = [&](std::size_t a, std::size_t b) {
+        m.border[a][b] = static_cast<std::int16_t>(m.border[a][b] + 1);
+        m.border[b][a] = static_cast<std::int16_t>(m.border[b][a] + 1);
+    };
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c < kMapSize; ++c) pair(owner(r, c), owner(r, c + 1));
+    for (int r = 1; r < kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c) pair(owner(r, c), owner(r + 1, c));
+    m.empireCount = static_cast<std::int16_t>(n);
+    m.food = foodBitsOf(s);
+    m.known = true;
+    return true;
+}
+
+// The sums brought up to the map: each cell that is not as the memory read
+// it is taken out and in again. False (and nothing known) when a changed
+// cell makes the counts other than plain sums.
+bool followCells(GameState& s, const std::array<std::int32_t, 10>& food) {
+    RecountMemory& m = s.recountMemory;
+    const int n = s.empireCount;
+    std::size_t k = 0;
+    for (int r = 1; r <= kMapSize; ++r, k += kMapSize) {
+        // Row by row: a row's differences or'ed, then one test.
+        const Territory* row = &s.cell(r, 1);
+        std::uint64_t differ = 0;
+        for (std::size_t c = 0; c < std::size_t(kMapSize); ++c)
+            differ |= (lowWord(row[c]) ^ m.cellsLow[k + c]) | (highWord(row[c]) ^ m.cellsHigh[k + c]) |
+                      std::uint16_t(row[c].incomingTroops ^ m.incoming[k + c]);
+        if (differ == 0) continue;
+        for (std::size_t c = 0; c < std::size_t(kMapSize); ++c) {
+            const std::uint64_t low = lowWord(row[c]), high = highWord(row[c]);
+            const std::int16_t incoming = row[c].incomingTroops;
+            if (low == m.cellsLow[k + c] && high == m.cellsHigh[k + c] && incoming == m.incoming[k + c]) continue;
+            if (!plainCell(low, high, n)) {
+                m.known = false;
+                return false;
+            }
+            addCell(m, food, m.cellsLow[k + c], m.cellsHigh[k + c], m.incoming[k + c], -1);
+            addCell(m, food, low, high, incoming, 1);
+            const int from = ownerOf(m.cellsLow[k + c]), to = ownerOf(low);
+            if (from != to) {
+                moveBorders(m, r, int(c) + 1, from, to);
+                m.sharesKnown = false;
+            }
+            m.cellsLow[k + c] = low;
+            m.cellsHigh[k + c] = high;
+            m.incoming[k + c] = incoming;
+        }
+    }
+    return true;
+}
+
 void finishRecount(GameState& s, std::int32_t seaCells, double totalShips);
 
 }  // namespace
 
-void recountAggregates(GameState& s) { recountAggregates(s, nullptr); }
-
-void recountAggregates(GameState& s, AggregateMemory* keep) {
+void recountAggregates(GameState& s) {
     const int n = s.empireCount;
     const int cur = s.currentEmpire;
     double totalShips = 0;
@@ -107,36 +245,49 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
         totalShips += e.ships;
     }
 
-    // One pass over the map sums every count of each owner in plain
-    // integers, then each field takes its sum in one saturating step: every
-    // owner, like the current empire, is one of those just cleared (the
-    // reader refuses any other, and play hands cells only to empires). Where
-    // a file's values could make that differ from a step per cell, the count
-    // is taken again cell by cell.
     std::array<std::int32_t, 10> wholeFood;
     const bool foodIsWhole = wholeFoodOfTerrains(s, wholeFood);
-    CellSums sums;
-    // Land, food and borders come from the owners and terrains alone: the
-    // same map of them as at the last count (no cell conquered, most
-    // recounts of a turn) gives the same again.
-    OwnerCountMemory& owners = s.ownerCountMemory;
-    std::array<std::uint32_t, 10> foodBits;
-    for (std::size_t k = 0; k < foodBits.size(); ++k) foodBits[k] = std::bit_cast<std::uint32_t>(s.terrain[k].food);
-    constexpr std::uint64_t kOwnerAndTerrain = 0x0000'FFFF'0000'FFFFull;  // of the cell's first four layers
-    static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, terrain) == 4);
-    auto ownerAndTerrain = [](const Territory& t) {
-        std::uint64_t first;
-        std::memcpy(&first, &t, sizeof first);
-        return first & kOwnerAndTerrain;
-    };
-    bool sameOwners = owners.known && owners.empireCount == n && owners.food == foodBits;
-    for (int r = 1; sameOwners && r <= kMapSize; ++r) {
-        const std::uint64_t* kept = &owners.cells[std::size_t(r - 1) * kMapSize];
-        std::uint64_t differ = 0;
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++kept)
-            differ |= ownerAndTerrain(*t) ^ *kept;
-        sameOwners = differ == 0;
+    RecountMemory& m = s.recountMemory;
+    // Plain sums: every field takes its owner's exact sum in one saturating
+    // step, the same as a step per cell (every owner is one of the empires
+    // just cleared, and no count below 0 could bring a saturated sum back).
+    bool plain = false;
+    if (foodIsWhole) {
+        if (m.known && m.empireCount == n && m.food == foodBitsOf(s))
+            plain = followCells(s, wholeFood) || rememberCells(s, wholeFood);
+        else
+            plain = rememberCells(s, wholeFood);
+    } else {
+        m.known = false;
     }
+    ++m.generation;
+    if (plain) {
+        // Each field was just cleared: it takes its sum, saturated. (Land
+        // and borders, at most 225 and 900, and food capacity, at most 225
+        // cells of 2^20, always fit.)
+        for (std::size_t i = 0; i <= std::size_t(n); ++i) {
+            Empire& e = s.emp(int(i));
+            e.landCount = static_cast<std::int16_t>(m.land[i]);
+            e.foodCapacity = m.foodSum[i];
+            e.fortCount = saturated16(m.forts[i]);
+            e.churchCount = saturated16(m.churches[i]);
+            e.universityCount = saturated16(m.universities[i]);
+            e.millCount = saturated16(m.mills[i]);
+            e.soldiers = m.army[i];
+            for (std::size_t j = 0; j <= std::size_t(n); ++j) s.border[i][j] = m.border[i][j];
+        }
+        // Incoming troops always belong to the empire whose turn it is,
+        // whoever owns the cell they are moving into.
+        if (m.incomingSum != 0) addTo(s.emp(cur).soldiers, m.incomingSum);
+        finishRecount(s, m.land[0], totalShips);
+        return;
+    }
+
+    // Otherwise one pass over the map sums every count of each owner in
+    // plain integers, then each field takes its sum in one saturating step;
+    // where a file's values could make that differ from a step per cell, the
+    // count is taken again cell by cell.
+    CellSums sums;
     // The four buildings of a cell lie side by side, 16 bits each: taken in
     // one load, they are summed two at a time in 32-bit halves of a 64-bit
     // word (forts and universities, churches and mills), which 225 counts
@@ -145,47 +296,23 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
     static_assert(offsetof(Territory, churches) == offsetof(Territory, forts) + 2 &&
                   offsetof(Territory, universities) == offsetof(Territory, forts) + 4 &&
                   offsetof(Territory, mills) == offsetof(Territory, forts) + 6);
-    static_assert(std::endian::native == std::endian::little);  // forts in the lowest bits
     constexpr std::uint64_t kEven = 0x0000'FFFF'0000'FFFFull;
     std::array<std::uint64_t, kMaxEmpires + 1> fortsAndUniversities{}, churchesAndMills{};
     std::uint64_t signBits = 0;  // the buildings of all cells or'ed: bit 15 of each for a negative count
     std::int32_t incoming = 0;
-    std::int16_t anyIncoming = 0;  // incoming troops or'ed, for `keep`
-    auto sumCells = [&]<bool withLand, bool keeping>() {
-        std::uint64_t* kept = owners.cells.data();
-        std::size_t k = 0;
-        for (int r = 1; r <= kMapSize; ++r) {
-            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
-                if constexpr (keeping) {
-                    static_assert(offsetof(Territory, churches) == 8 && offsetof(Territory, incomingTroops) == 16);
-                    std::memcpy(&keep->cellsLow[k], &t->owner, sizeof keep->cellsLow[k]);
-                    std::memcpy(&keep->cellsHigh[k], &t->churches, sizeof keep->cellsHigh[k]);
-                    keep->incoming[k] = t->incomingTroops;
-                    anyIncoming |= t->incomingTroops;
-                }
-                const auto o = static_cast<std::size_t>(t->owner);
-                std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
-                std::memcpy(&buildings, &t->forts, sizeof buildings);
-                signBits |= buildings;
-                fortsAndUniversities[o] += buildings & kEven;
-                churchesAndMills[o] += buildings >> 16 & kEven;
-                sums.soldiers[o] += t->army;
-                incoming += t->incomingTroops;
-                if constexpr (withLand) {
-                    ++sums.land[o];
-                    sums.food[o] += wholeFood[static_cast<std::size_t>(t->terrain)];
-                    *kept++ = ownerAndTerrain(*t);
-                }
-            }
+    for (int r = 1; r <= kMapSize; ++r) {
+        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
+            const auto o = static_cast<std::size_t>(t->owner);
+            std::uint64_t buildings;  // forts, churches, universities, mills from the lowest bits up
+            std::memcpy(&buildings, &t->forts, sizeof buildings);
+            signBits |= buildings;
+            fortsAndUniversities[o] += buildings & kEven;
+            churchesAndMills[o] += buildings >> 16 & kEven;
+            sums.soldiers[o] += t->army;
+            incoming += t->incomingTroops;
+            ++sums.land[o];
+            sums.food[o] += wholeFood[static_cast<std::size_t>(t->terrain)];
         }
-    };
-    if (keep) {
-        if (sameOwners) sumCells.template operator()<false, true>();
-        else sumCells.template operator()<true, true>();
-        keep->anyIncoming = anyIncoming != 0;
-    } else {
-        if (sameOwners) sumCells.template operator()<false, false>();
-        else sumCells.template operator()<true, false>();
     }
     const bool buildingsAtOnce = (signBits & 0x8000'8000'8000'8000ull) == 0;
     if (buildingsAtOnce)
@@ -197,18 +324,10 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
         }
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i) {
         Empire& e = s.emp(int(i));
-        if (sameOwners) {
-            // (Only empires of the game: a remembered map has no other owner.)
-            if (int(i) <= n) {
-                e.landCount = owners.landCount[i];
-                e.foodCapacity = owners.foodCapacity[i];
-            }
-        } else {
-            if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
-            // Whole numbers of food add up exactly, so rounding at every
-            // cell leaves them as they are.
-            if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
-        }
+        if (sums.land[i] != 0) addTo(e.landCount, sums.land[i]);
+        // Whole numbers of food add up exactly, so rounding at every cell
+        // leaves them as they are.
+        if (foodIsWhole && sums.food[i] != 0) addTo(e.foodCapacity, sums.food[i]);
         // A sum of counts none of which is negative saturates as the steps
         // would: once at the limit, no later step leads back below it.
         if (buildingsAtOnce) {
@@ -222,16 +341,8 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
         // saturate and the order of the additions makes no difference.
         if (sums.soldiers[i] != 0) addTo(e.soldiers, sums.soldiers[i]);
     }
-    // Incoming troops always belong to the empire whose turn it is, whoever
-    // owns the cell they are moving into.
     if (incoming != 0) addTo(s.emp(cur).soldiers, incoming);
     if (!buildingsAtOnce) addBuildingsCellByCell(s);
-    if (sameOwners) {
-        for (std::size_t i = 0; i <= std::size_t(n); ++i)
-            std::memcpy(s.border[i].data(), owners.border[i].data(), std::size_t(n + 1) * sizeof(std::int16_t));
-        finishRecount(s, owners.seaCells, totalShips);
-        return;
-    }
     if (!foodIsWhole) addFoodCellByCell(s);
     const std::int32_t seaCells = sums.land[0];
 
@@ -240,11 +351,11 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
     // Between the empires (and the sea) the count is cleared and set at once:
     // at most four a cell, it never comes near the 16-bit limit.
     std::array<std::array<std::int32_t, kMaxEmpires + 1>, kMaxEmpires + 1> pairs{};
-    auto ownerOf = [&](int r, int c) { return static_cast<std::size_t>(s.cell(r, c).owner); };
+    auto ownerAt = [&](int r, int c) { return static_cast<std::size_t>(s.cell(r, c).owner); };
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c < kMapSize; ++c) ++pairs[ownerOf(r, c)][ownerOf(r, c + 1)];
+        for (int c = 1; c < kMapSize; ++c) ++pairs[ownerAt(r, c)][ownerAt(r, c + 1)];
     for (int r = 1; r < kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c) ++pairs[ownerOf(r, c)][ownerOf(r + 1, c)];
+        for (int c = 1; c <= kMapSize; ++c) ++pairs[ownerAt(r, c)][ownerAt(r + 1, c)];
     for (std::size_t i = 0; i <= std::size_t(kMaxEmpires); ++i)
         for (std::size_t j = 0; j <= std::size_t(kMaxEmpires); ++j) {
             const std::int32_t count = pairs[i][j] + pairs[j][i];
@@ -253,32 +364,33 @@ void recountAggregates(GameState& s, AggregateMemory* keep) {
             else if (count != 0)
                 addTo(s.border[i][j], count);
         }
-
-    // Remembered for the next count, when every owner is an empire of the
-    // game (another's counts are added to, not set).
-    bool beyond = n < 0 || n > kMaxEmpires;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
-            beyond |= unsigned(t->owner) > unsigned(n);
-    owners.known = !beyond;
-    if (!beyond) {
-        owners.empireCount = static_cast<std::int16_t>(n);
-        owners.food = foodBits;
-        owners.seaCells = seaCells;
-        for (std::size_t i = 0; i <= std::size_t(n); ++i) {
-            owners.landCount[i] = s.emp(int(i)).landCount;
-            owners.foodCapacity[i] = s.emp(int(i)).foodCapacity;
-            owners.border[i] = s.border[i];
-        }
-    }
     finishRecount(s, seaCells, totalShips);
 }
 
 namespace {
 
 // The empires' naval shares, soldiers afloat and trade areas, from the counts.
+// The shares and areas come from the ships, the relations and the owners'
+// counts alone: with the same ships and relations as when the memory's were
+// worked out, and no cell's owner changed since, they are those again.
 void finishRecount(GameState& s, std::int32_t seaCells, double totalShips) {
     const int n = s.empireCount;
+    RecountMemory& m = s.recountMemory;
+    bool same = m.known && m.sharesKnown && m.relation == s.relation;
+    for (int i = 0; same && i <= n; ++i) same = m.ships[std::size_t(i)] == s.emp(i).ships;
+    if (same) {
+        for (int i = 1; i <= n; ++i) {
+            Empire& e = s.emp(i);
+            e.navalShare = m.navalShare[std::size_t(i)];
+            e.tradeArea = m.tradeArea[std::size_t(i)];
+            addTo(e.soldiers, std::int64_t(e.troopsAtSea) + e.troopsEmbarked);
+            if (e.landCount == 0) e.ships = 0;
+        }
+        return;
+    }
+    if (m.known)
+        for (int i = 0; i <= n; ++i) m.ships[std::size_t(i)] = s.emp(i).ships;
+
     for (int i = 1; i <= n; ++i) {
         Empire& e = s.emp(i);
         e.navalShare = (seaCells != 0 && totalShips != 0) ? toSingle(double(e.ships) / totalShips) : 0.0f;
@@ -304,6 +416,15 @@ void finishRecount(GameState& s, std::int32_t seaCells, double totalShips) {
         }
         e.tradeArea = area;
     }
+
+    if (m.known) {
+        m.relation = s.relation;
+        for (int i = 1; i <= n; ++i) {
+            m.navalShare[std::size_t(i)] = s.emp(i).navalShare;
+            m.tradeArea[std::size_t(i)] = s.emp(i).tradeArea;
+        }
+        m.sharesKnown = true;
+    }
 }
 
 }  // namespace
@@ -315,6 +436,11 @@ bool recountStillHolds(const GameState& s, int recountedFor) {
     for (int i = 1; i <= n; ++i)
         if (s.emp(i).landCount == 0 && s.emp(i).navalShare != 0) return false;
     const bool sameEmpire = s.currentEmpire == recountedFor;
+    // The map is the one that recount read: where it was read into the
+    // memory, every owner was an empire (or nobody), and the troops under
+    // way are summed there.
+    const RecountMemory& m = s.recountMemory;
+    if (m.known && m.empireCount == n) return sameEmpire || m.incomingSum == 0;
     std::int32_t incoming = 0;
     bool beyond = false;  // an owner that is no empire
     for (int r = 1; r <= kMapSize; ++r)
@@ -323,68 +449,4 @@ bool recountStillHolds(const GameState& s, int recountedFor) {
             if (!sameEmpire) incoming += t->incomingTroops;
         }
     return n >= 0 && !beyond && (sameEmpire || incoming == 0);
-}
-
-void assignProfessions(GameState& s) {
-    const int n = s.empireCount;
-    for (int i = 1; i <= n; ++i) {
-        Empire& e = s.emp(i);
-        if (e.landCount <= 0) continue;  // a fallen empire keeps its last counts
-        const double p = e.population;
-        const double l = e.landCount;
-        const double f = e.foodCapacity;
-        const double k = s.border[static_cast<std::size_t>(i)][0];
-        const double sh = e.navalShare;
-        const double a = e.science[agriculture];
-        const double ind = e.science[industry];
-        const double tr = e.science[trade];
-        const double w = e.science[sailing];
-
-        e.merchants = floorToInt32(quotient(p * tr * double(e.tradeArea), l * 50));
-        if (e.merchants > p / 5) e.merchants = floorToInt32(p / 5);
-
-        e.workers = floorToInt32(p * ind / 10);
-        if (e.workers > p * 0.5) e.workers = floorToInt32(p * 0.5);
-
-        // A working value of the formula: held as a single.
-        const float rest = toSingle(p - e.soldiers - e.merchants - e.workers);
-        const double farming = f * a;
-        const double fishing = k * (sh + 1) * w;
-
-        e.peasants = floorToInt32(quotient(double(rest) * farming, farming + fishing + double(0.0001f)));
-        if (e.peasants > farming * 80) e.peasants = floorToInt32(farming * 80);
-
-        e.fishers = toInt32(double(rest) - e.peasants);
-        if (e.fishers > fishing * 25) e.fishers = floorToInt32(fishing * 25);
-
-        e.unemployed = toInt32(double(rest) - e.peasants - e.fishers);
-        if (e.unemployed < 0) e.unemployed = 0;
-    }
-}
-
-const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {
-    const Empire& e = s.emp(i);
-    const PriceTable& p = s.price;
-    const double tax = e.taxRate;
-    const double mor = e.morale;
-    TreasuryFlow& f = s.treasuryFlow;
-
-    // Yields are floored; upkeeps are negated floors of the positive product.
-    f.peasants = floorToInt32(e.peasants * tax * mor * double(e.science[agriculture]) * 4);
-    f.fishers = floorToInt32(e.fishers * tax * mor * double(e.science[sailing]) * 4);
-    f.workers = floorToInt32(e.workers * tax * mor * double(e.science[industry]) * 8);
-    f.merchants = floorToInt32(e.merchants * tax * mor * double(e.science[trade]) * 16);
-    f.mills = toInt32(-std::floor(e.millCount * double(e.science[industry]) * double(p.millUpkeep)));
-    // A debt costs 12 %, floored toward more debt.
-    f.interest = e.gold > 0 ? floorToInt32(e.gold * double(0.04f)) : floorToInt32(e.gold * double(0.12f));
-    f.forts = toInt32(-std::floor(e.fortCount * double(p.fortUpkeep)));
-    f.churches = toInt32(-std::floor(e.churchCount * double(p.churchUpkeep)));
-    f.universities = toInt32(-std::floor(e.universityCount * double(p.universityUpkeep)));
-    f.navy = toInt32(-std::floor(e.ships * double(p.shipUpkeep)));
-    f.army = toInt32(-std::floor(double(e.soldiers) * double(p.armyUpkeep)));
-
-    const std::int64_t total = std::int64_t(f.peasants) + f.fishers + f.workers + f.merchants + f.mills + f.interest +
-                               f.forts + f.churches + f.universities + f.navy + f.army;
-    f.total = toInt32(double(total));
-    return f;
 }

@@ -17,9 +17,6 @@ void recountAggregates(GameState& state);
 // empire is another, or a cell's owner is beyond the empires (its counts
 // are added to, not set).
 bool recountStillHolds(const GameState& state, int recountedFor);
-// recountAggregates, keeping each cell's layers in `keep` as it reads them
-// (for rememberAggregates).
-void recountAggregates(GameState& state, AggregateMemory* keep);
 // recountAggregates, remembering what it read and wrote ...
 void rememberAggregates(GameState& state);
 // ... and recountAggregates again, unless nothing it reads has changed since

@@ -125,18 +125,32 @@ struct MoraleMemory {
     std::array<std::uint16_t, kMaxEmpires + 1> count{};
 };
 
-// What the last recount counted from the owners and terrains of the cells
-// alone (land, food capacity, borders), with those owners and terrains: a
-// recount of the same map of owners takes them from here.
-struct OwnerCountMemory {
+// What the last recount read of every cell and the sums it took from them,
+// while the counts are plain sums (every owner an empire of the game or
+// nobody, no building count below 0, every terrain's food a whole number): a
+// recount compares each cell with what was read and takes only the cells that
+// differ out of the sums and in again. With the naval shares and trade areas
+// it worked out, and from what. Derived; never stored.
+struct RecountMemory {
     bool known = false;
+    std::uint32_t generation = 0;  // one more at every recount
     std::int16_t empireCount = 0;
     std::array<std::uint32_t, 10> food{};  // the bits of each terrain's food
-    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cells{};  // owner | terrain << 32
-    std::array<std::int16_t, kMaxEmpires + 1> landCount{};
-    std::array<std::int32_t, kMaxEmpires + 1> foodCapacity{};
-    std::int32_t seaCells = 0;
+    // Each cell's layers as read: owner, original owner, terrain, forts;
+    // churches, universities, mills, army; incoming troops.
+    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cellsLow{}, cellsHigh{};
+    std::array<std::int16_t, std::size_t(kMapSize) * kMapSize> incoming{};
+    // By owner 0..9.
+    std::array<std::int32_t, kMaxEmpires + 1> land{}, forts{}, churches{}, universities{}, mills{}, foodSum{}, army{};
+    std::int32_t incomingSum = 0, incomingCells = 0;
     std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> border{};
+    // The shares: valid while no cell changed owner since they were worked
+    // out, with these ships (before any empire without land lost its own)
+    // and relations.
+    bool sharesKnown = false;
+    std::array<std::int16_t, kMaxEmpires + 1> ships{};
+    std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> relation{};
+    std::array<float, kMaxEmpires + 1> navalShare{}, tradeArea{};
 };
 
 // What the last remembered recount (rememberAggregates) read and wrote: a
@@ -146,14 +160,15 @@ struct AggregateMemory {
     bool known = false;
     // What it read: the empires, the current one, each terrain's food (its
     // bits), the relations, every empire's ships and troops afloat, and each
-    // cell's nine layers (but the original owner, which comes with them).
+    // cell's nine layers (but the original owner, which comes with them):
+    // those are in the recount's own memory, while no recount ran since
+    // (the same generation).
     std::int16_t empireCount = 0, currentEmpire = 0;
+    std::uint32_t generation = 0;
     bool anyIncoming = false;  // troops under way on some cell
     std::array<std::uint32_t, 10> food{};
     std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> relation{};
     std::array<std::array<std::int16_t, 3>, kMaxEmpires + 1> afloat{};  // ships, troops at sea, embarked
-    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cellsLow{}, cellsHigh{};  // layers 1-4, 5-8
-    std::array<std::int16_t, std::size_t(kMapSize) * kMapSize> incoming{};
     // What it wrote, empires 0..empireCount.
     struct Counts {
         std::int16_t landCount = 0, fortCount = 0, churchCount = 0, universityCount = 0, millCount = 0, ships = 0;
@@ -199,7 +214,7 @@ struct GameState {
     float spectatorStopTurn = 0;           // belongs to the program run
     MoraleMemory moraleMemory{};           // derived: see computeMorale()
     AggregateMemory aggregateMemory{};     // derived: see rememberAggregates()
-    OwnerCountMemory ownerCountMemory{};   // derived: see recountAggregates()
+    RecountMemory recountMemory{};         // derived: see recountAggregates()
 
     // constants, set by initConstants()
     EmpireTable<std::int16_t> empireColour{};

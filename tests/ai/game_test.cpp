@@ -265,7 +265,7 @@ bool expectRecalledCountsAreFresh(const GameState& s) {
     GameState recounted = s;
     GameState fresh = s;
     fresh.aggregateMemory = AggregateMemory{};
-    fresh.ownerCountMemory = OwnerCountMemory{};
+    fresh.recountMemory = RecountMemory{};
     recallAggregates(recalled);
     recountAggregates(recounted);
     recountAggregates(fresh);
