@@ -293,6 +293,63 @@ TEST(PlainRules, DerivedFiguresMatchTheRulesCellByCell) {
     }
 }
 
+// The counts and the morale keep what they last worked out and take only
+// what changed since: after each of a run of changes (cells of every kind,
+// one or many at a time, values a file could give among them, ships,
+// relations, the empire's own figures), the same figures as the plain rules.
+TEST(PlainRules, KeptCountsFollowEveryChange) {
+    for (const Extremes& x : kCases) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            GameState game = randomState(x, seed);
+            GameState plain = game;
+            std::mt19937 gen(seed * 7919u);
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+            // A value of one of the layers, as the case's map has them.
+            auto value = [&](int layer) {
+                if (layer == 1) return pick(0, x.empires);
+                if (layer == 2) return pick(1, x.empires);
+                if (layer == 3) return pick(0, 4);
+                if (layer <= 7) return pick(x.buildingLow, x.buildingHigh);
+                return pick(x.armyLow, x.armyHigh);
+            };
+            for (int step = 0; step < 40; ++step) {
+                const int kind = pick(0, 9);
+                const int changes = kind == 0 ? 30 : 1;
+                for (int k = 0; k < changes; ++k) {
+                    const int r = pick(1, kMapSize), c = pick(1, kMapSize), layer = pick(1, 9);
+                    const auto v = static_cast<std::int16_t>(value(layer));
+                    mapLayer(game.cell(r, c), layer) = mapLayer(plain.cell(r, c), layer) = v;
+                }
+                if (kind == 1) {
+                    const int e = pick(1, x.empires);
+                    game.emp(e).ships = plain.emp(e).ships = static_cast<std::int16_t>(pick(0, 40));
+                }
+                if (kind == 2 && x.empires >= 2) {
+                    const int a = pick(1, x.empires - 1), b = pick(a + 1, x.empires), level = pick(1, 5);
+                    fixture::setRelation(game, a, b, level);
+                    fixture::setRelation(plain, a, b, level);
+                }
+                if (kind == 3) {
+                    const int e = pick(1, x.empires);
+                    const float tax = float(pick(0, 60)) / 100;
+                    const int gold = pick(-5000, 5000), population = pick(0, 50000);
+                    for (GameState* g : {&game, &plain}) {
+                        g->emp(e).taxRate = tax;
+                        g->emp(e).gold = gold;
+                        g->emp(e).population = population;
+                    }
+                }
+                if (kind == 4) game.currentEmpire = plain.currentEmpire = static_cast<std::int16_t>(pick(1, x.empires));
+                recountAggregates(game);
+                plainRecount(plain);
+                computeMorale(game);
+                plainMorale(plain);
+                ASSERT_EQ(derived(game), derived(plain)) << x.name << ", seed " << seed << ", step " << step;
+            }
+        }
+    }
+}
+
 TEST(PlainRules, SaturationOrderOfNegativeCountsIsKept) {
     // Two full cells, then a negative one: a step per cell sticks at the
     // limit first (32767 - 5), a sum taken whole would not (32767 + 32767 - 5
