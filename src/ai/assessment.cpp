@@ -6,8 +6,10 @@
 #include "resolution/economy.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <tuple>
 
 using aidetail::ix;
@@ -51,7 +53,11 @@ void searchTaxRate(GameState& s, const AiProfile& p) {
     // between, and the trials draw nothing and change nothing (so which rates
     // are tried makes no difference to the state). A trial needs only this
     // empire's morale, from what of it the tax does not touch, worked out once.
-    const MoraleAtTaxRates morale(s, cur);
+    // Every morale as it stands first; then the trials, from what the
+    // count found of this empire's cells; then, if the rate changes, this
+    // empire's cells again (nothing else changed in between).
+    computeMorale(s);
+    const MoraleAtTaxRates morale = MoraleAtTaxRates::ofCounted(s, cur);
     auto passes = [&](int g) { return morale.at(float(g / 100.0)) > floor; };
     // Rates move little from one turn to the next: the search starts at the
     // rate the empire has (whole percents only).
@@ -85,8 +91,10 @@ void searchTaxRate(GameState& s, const AiProfile& p) {
     }
     float best = found == 0 ? 0.0f : float(found / 100.0);
     if (best < p.minimumTaxRate) best = p.minimumTaxRate;
-    e.taxRate = best;
-    computeMorale(s);
+    if (std::bit_cast<std::uint32_t>(best) != std::bit_cast<std::uint32_t>(e.taxRate)) {
+        e.taxRate = best;
+        computeMoraleAfterTaxChange(s, cur);
+    }
 }
 
 void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {

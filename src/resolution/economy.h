@@ -26,6 +26,9 @@ void rememberAggregates(GameState& state);
 void recallAggregates(GameState& state);
 void assignProfessions(GameState& state);
 void computeMorale(GameState& state);
+// computeMorale, where since the last one nothing changed but empire e's
+// tax rate: only e's cells (those that count listed) are worked out again.
+void computeMoraleAfterTaxChange(GameState& state, int e);
 // The same for the cells of empire e (1..N) and its average only; every other
 // value is left as it was. For callers that try many settings of one empire.
 void computeEmpireMorale(GameState& state, int e);
@@ -41,6 +44,9 @@ bool computeEmpireMoraleFallsWithTax(GameState& state, int e);
 class MoraleAtTaxRates {
 public:
     MoraleAtTaxRates(const GameState& state, int e);
+    // The same right after computeMorale(state): the empire's cells are
+    // those the count listed, not looked for on the map.
+    static MoraleAtTaxRates ofCounted(const GameState& state, int e);
     float at(float taxRate) const;
     // As computeEmpireMoraleFallsWithTax says.
     bool fallsWithTax() const { return falls_; }
@@ -50,6 +56,12 @@ private:
         double churchTerm;  // 1 + the church factor
         bool occupied;
     };
+    MoraleAtTaxRates(const GameState& state, int e, bool counted);
+    void take(const GameState& state, int e, const Territory& t);
+    std::array<double, 10> churchDivisor_;  // by terrain, where known_ has its bit
+    unsigned known_ = 0;
+    float lowest_ = 0;
+    double population_ = 0, foodShareDivisor_ = 0;
     std::array<Cell, std::size_t(kMapSize) * kMapSize> cells_;  // the first count_ (no need to clear the rest)
     std::size_t count_ = 0;
     double work_ = 0, trustFactor_ = 0, debt_ = 0;

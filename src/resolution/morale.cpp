@@ -200,6 +200,21 @@ void computeMorale(GameState& s) {
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
 }
 
+void computeMoraleAfterTaxChange(GameState& s, int o) {
+    MoraleMemory& memory = s.moraleMemory;
+    Empire& e = s.emp(o);
+    const auto k = static_cast<std::size_t>(o);
+    const std::size_t count = memory.count[k];
+    Territory* const first = &s.map[0][0];
+    CellList cells;
+    for (std::size_t i = 0; i < count; ++i) cells[i] = first + memory.place[k][i];
+    // As computeMorale: the sum from 0, and none at all without cells.
+    const float sum = count == 0 ? 0.0f : addCellMorale(s, o, cells.data(), count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i) memory.morale[k][i] = cells[i]->morale;
+    memory.empire[k] = moraleFigures(e, sum);
+    e.morale = averageMorale(e, sum);
+}
+
 namespace {
 
 // The empire's cells in map order, found first by a loop small enough to
@@ -229,37 +244,47 @@ void computeEmpireMorale(GameState& s, int e) {
     s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
 }
 
-MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner) {
+MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner) : MoraleAtTaxRates(s, owner, false) {}
+
+MoraleAtTaxRates MoraleAtTaxRates::ofCounted(const GameState& s, int owner) { return MoraleAtTaxRates(s, owner, true); }
+
+MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner, bool counted) {
     // The terms of addCellMorale, the tax's one left out; each the very
     // operations of the cell formula, so that the result is the same.
     const Empire& e = s.emp(owner);
-    const double population = e.population;
-    const double foodShareDivisor = double(e.foodCapacity) + double(0.001f);
-    work_ = 1 - quotient(double(e.unemployed), population + double(0.001f));
+    population_ = e.population;
+    foodShareDivisor_ = double(e.foodCapacity) + double(0.001f);
+    work_ = 1 - quotient(double(e.unemployed), population_ + double(0.001f));
     trustFactor_ = double(e.trust) / 2 + 0.5;
     inDebt_ = e.gold < 0;
-    if (inDebt_) debt_ = quotient(double(e.gold), population * 10 + double(0.01f));
+    if (inDebt_) debt_ = quotient(double(e.gold), population_ * 10 + double(0.01f));
     landCount_ = e.landCount;
-    std::array<double, 10> churchDivisor;
-    unsigned known = 0;
-    float lowest = 0;
-    const auto id = static_cast<std::int16_t>(owner);
-    for (int r = 1; r <= kMapSize; ++r)
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
-            if (t->owner != id) continue;
-            const auto terrain = static_cast<std::size_t>(t->terrain);
-            if ((known >> terrain & 1u) == 0) {
-                const std::int32_t localPopulation =
-                    floorToInt32(population * double(s.terrain[terrain].food) / foodShareDivisor);
-                churchDivisor[terrain] = double(localPopulation) + double(0.001f);
-                known |= 1u << terrain;
-            }
-            float churchFactor = toSingle(double(t->churches) * 20 / churchDivisor[terrain]);
-            if (churchFactor > 1) churchFactor = 1;
-            lowest = std::min(lowest, churchFactor);
-            cells_[count_++] = {1 + double(churchFactor), t->originalOwner != owner};
-        }
-    falls_ = work_ >= 0 && trustFactor_ >= 0 && 1 + double(lowest) >= 0;
+    if (counted) {
+        // The count's list: the empire's cells in map order.
+        const MoraleMemory& memory = s.moraleMemory;
+        const auto o = static_cast<std::size_t>(owner);
+        const Territory* const first = &s.map[0][0];
+        for (std::size_t i = 0; i < memory.count[o]; ++i) take(s, owner, first[memory.place[o][i]]);
+    } else {
+        const auto id = static_cast<std::int16_t>(owner);
+        for (int r = 1; r <= kMapSize; ++r)
+            for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t)
+                if (t->owner == id) take(s, owner, *t);
+    }
+    falls_ = work_ >= 0 && trustFactor_ >= 0 && 1 + double(lowest_) >= 0;
+}
+
+void MoraleAtTaxRates::take(const GameState& s, int owner, const Territory& t) {
+    const auto terrain = static_cast<std::size_t>(t.terrain);
+    if ((known_ >> terrain & 1u) == 0) {
+        const std::int32_t localPopulation = floorToInt32(population_ * double(s.terrain[terrain].food) / foodShareDivisor_);
+        churchDivisor_[terrain] = double(localPopulation) + double(0.001f);
+        known_ |= 1u << terrain;
+    }
+    float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor_[terrain]);
+    if (churchFactor > 1) churchFactor = 1;
+    lowest_ = std::min(lowest_, churchFactor);
+    cells_[count_++] = {1 + double(churchFactor), t.originalOwner != owner};
 }
 
 float MoraleAtTaxRates::at(float taxRate) const {
