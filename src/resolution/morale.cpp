@@ -141,59 +141,68 @@ void computeMorale(GameState& s) {
         if (food != memory.food[t]) changed = ~0u;
         memory.food[t] = food;
     }
-    // First what changed, cell by cell.
+    // Bit o: owner o's figures are not as remembered. Only an empire of the
+    // game starts from 0; any other is worked out.
+    std::uint32_t figuresChanged = 0;
+    for (std::size_t o = 1; o <= kMaxEmpires; ++o)
+        if (int(o) > n || !(memory.empire[o] == moraleFigures(s.emp(int(o)), memory.empire[o].sum)))
+            figuresChanged |= 1u << o;
+    // One pass over the map: what changed, cell by cell, and every owned
+    // cell given the morale it had at the last count (the cells worked out
+    // again below then get their own).
+    Territory* const first = &s.map[0][0];
     for (int r = 1; r <= kMapSize; ++r) {
-        std::uint64_t* remembered = &memory.cells[std::size_t(r) * (kMapSize + 1) + 1];
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++remembered) {
-            const std::uint64_t inputs = moraleInputs(*t);
-            if (inputs != *remembered) {
+        const std::size_t row = std::size_t(r) * (kMapSize + 1);
+        Territory* const inRow = &s.cell(r, 0);
+        for (std::size_t c = 1; c <= std::size_t(kMapSize); ++c) {
+            Territory& t = inRow[c];
+            const std::uint64_t inputs = moraleInputs(t);
+            std::uint64_t& remembered = memory.cells[row + c];
+            if (inputs != remembered) {
                 // The cell left one owner's cells, joined another's, or changed.
-                changed |= 1u << std::uint16_t(*remembered) | 1u << std::uint16_t(inputs);
-                *remembered = inputs;
+                changed |= 1u << std::uint16_t(remembered) | 1u << std::uint16_t(inputs);
+                remembered = inputs;
             }
+            if (t.owner != 0) t.morale = memory.cellMorale[row + c];
         }
     }
     memory.known = true;
-    // The empires to work out: whose cells or figures are not as remembered.
-    // Only an empire of the game starts from 0; any other is worked out.
-    std::uint32_t workOut = 0;
-    for (std::size_t o = 1; o <= kMaxEmpires; ++o)
-        if (int(o) > n || (changed >> o & 1u) != 0 || !(memory.empire[o] == moraleFigures(s.emp(int(o)), memory.empire[o].sum)))
-            workOut |= 1u << o;
-    // Their cells in map order, then owner by owner: each sum takes its
-    // cells in the same order as in one pass over the map.
+    const std::uint32_t workOut = (changed | figuresChanged) & 0x3FEu;
+    // The cells of the empires to work out, in map order (each sum takes its
+    // cells in the same order as in one pass over the map): looked for on
+    // the map where they changed, otherwise as the last count listed them.
+    const std::uint32_t lookFor = workOut & changed;
     std::array<CellList, kMaxEmpires + 1> cells;
     std::array<std::size_t, kMaxEmpires + 1> counts{};
-    if (workOut != 0) {
+    if (lookFor != 0) {
         for (int r = 1; r <= kMapSize; ++r)
             for (Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t) {
                 const auto owner = static_cast<std::size_t>(t->owner);  // 0..9: the reader refuses others
-                if ((workOut >> owner & 1u) != 0) cells[owner][counts[owner]++] = t;
+                if ((lookFor >> owner & 1u) != 0) cells[owner][counts[owner]++] = t;
             }
     }
-    Territory* const first = &s.map[0][0];
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
         Empire& e = s.emp(int(o));
         MoraleMemory::Figures& figures = memory.empire[o];
-        float* const given = memory.morale[o].data();
         std::uint8_t* const place = memory.place[o].data();
         if ((workOut >> o & 1u) == 0) {
             // The same cells as at the last count, with the same figures:
-            // the morale they were given then.
-            const std::size_t count = memory.count[o];
-            if (count == 0) continue;
-            for (std::size_t i = 0; i < count; ++i) first[place[i]].morale = given[i];
-            e.morale = figures.sum;
+            // the morale they were given then (given back above).
+            if (memory.count[o] != 0) e.morale = figures.sum;
             continue;
         }
-        const std::size_t count = counts[o];
-        memory.count[o] = static_cast<std::uint16_t>(count);
+        std::size_t count;
+        if ((lookFor >> o & 1u) != 0) {
+            count = counts[o];
+            memory.count[o] = static_cast<std::uint16_t>(count);
+            for (std::size_t i = 0; i < count; ++i) place[i] = static_cast<std::uint8_t>(cells[o][i] - first);
+        } else {
+            count = memory.count[o];
+            for (std::size_t i = 0; i < count; ++i) cells[o][i] = first + place[i];
+        }
         if (count == 0) continue;
         e.morale = addCellMorale(s, int(o), cells[o].data(), count, e.morale);
-        for (std::size_t i = 0; i < count; ++i) {
-            given[i] = cells[o][i]->morale;
-            place[i] = static_cast<std::uint8_t>(cells[o][i] - first);
-        }
+        for (std::size_t i = 0; i < count; ++i) memory.cellMorale[place[i]] = cells[o][i]->morale;
         figures = moraleFigures(e, e.morale);
         figures.known = int(o) <= n;
     }
@@ -210,7 +219,7 @@ void computeMoraleAfterTaxChange(GameState& s, int o) {
     for (std::size_t i = 0; i < count; ++i) cells[i] = first + memory.place[k][i];
     // As computeMorale: the sum from 0, and none at all without cells.
     const float sum = count == 0 ? 0.0f : addCellMorale(s, o, cells.data(), count, 0.0f);
-    for (std::size_t i = 0; i < count; ++i) memory.morale[k][i] = cells[i]->morale;
+    for (std::size_t i = 0; i < count; ++i) memory.cellMorale[memory.place[k][i]] = cells[i]->morale;
     memory.empire[k] = moraleFigures(e, sum);
     e.morale = averageMorale(e, sum);
 }

@@ -118,9 +118,9 @@ struct MoraleMemory {
         bool operator==(const Figures&) const = default;
     };
     std::array<Figures, kMaxEmpires + 1> empire{};
-    // The morale each empire's cells were given, in map order, and where
-    // those cells are (row * 16 + column).
-    std::array<std::array<float, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> morale{};
+    // The morale each cell was given, by its place; and each empire's cells,
+    // in map order, by their places (row * 16 + column).
+    std::array<float, std::size_t(kMapSize + 1) * (kMapSize + 1)> cellMorale{};
     std::array<std::array<std::uint8_t, std::size_t(kMapSize) * kMapSize>, kMaxEmpires + 1> place{};
     std::array<std::uint16_t, kMaxEmpires + 1> count{};
 };
