@@ -216,6 +216,10 @@ bool followCells(GameState& s, const std::array<std::int32_t, 10>& food) {
                 moveBorders(m, r, int(c) + 1, from, to);
                 m.sharesKnown = false;
             }
+            // What the morale of a cell comes from: its owner, original
+            // owner, terrain and churches.
+            if ((((low ^ m.cellsLow[k + c]) & 0xFFFF'FFFF'FFFFull) | ((high ^ m.cellsHigh[k + c]) & 0xFFFFu)) != 0)
+                listForMorale(m, k + c);
             m.cellsLow[k + c] = low;
             m.cellsHigh[k + c] = high;
             m.incoming[k + c] = incoming;

@@ -26,6 +26,18 @@ void rememberAggregates(GameState& state);
 void recallAggregates(GameState& state);
 void assignProfessions(GameState& state);
 void computeMorale(GameState& state);
+// computeMorale, right after recountAggregates, with the map as that count
+// read it (the cells' morale as the last morale count left it): only the
+// cells the recounts saw change since the last morale count are looked at.
+void computeMoraleAfterRecount(GameState& state);
+// A cell (by its number in map order) whose owner, original owner, terrain or
+// churches may differ between the recount's memory and the morale's.
+inline void listForMorale(RecountMemory& m, std::size_t k) {
+    if (m.moraleCellCount < m.moraleCells.size())
+        m.moraleCells[m.moraleCellCount++] = static_cast<std::uint8_t>(k);
+    else
+        m.moraleAll = true;
+}
 // computeMorale, where since the last one nothing changed but empire e's
 // tax rate: only e's cells (those that count listed) are worked out again.
 void computeMoraleAfterTaxChange(GameState& state, int e);

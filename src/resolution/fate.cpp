@@ -10,7 +10,8 @@ using namespace resolution_detail;
 void settleTreasury(Game& g) {
     GameState& s = g.state;
     const int cur = s.currentEmpire;
-    computeMorale(s);
+    // The map is as the resolution's last recount read it.
+    computeMoraleAfterRecount(s);
     assignProfessions(s);
     const std::int32_t total = computeTreasuryFlow(s, cur).total;
     s.emp(cur).gold = add32(s.emp(cur).gold, double(total));

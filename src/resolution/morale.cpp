@@ -130,48 +130,27 @@ MoraleMemory::Figures moraleFigures(const Empire& e, float sum) {
 
 }  // namespace
 
-void computeMorale(GameState& s) {
+namespace {
+
+// The empires' morale, where bit o of `changed` says that owner o's cells
+// are not all as remembered and bit o of `moved` that they are not the same
+// cells; the memory's cells are already those of the map.
+void workOutMorale(GameState& s, std::uint32_t changed, std::uint32_t moved) {
     const int n = s.empireCount;
-    for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
     MoraleMemory& memory = s.moraleMemory;
-    // Bit o: owner o's cells are not the ones, or not as, remembered.
-    std::uint32_t changed = memory.known ? 0u : ~0u;
-    for (std::size_t t = 0; t < memory.food.size(); ++t) {
-        const std::uint32_t food = std::bit_cast<std::uint32_t>(s.terrain[t].food);
-        if (food != memory.food[t]) changed = ~0u;
-        memory.food[t] = food;
-    }
+    memory.known = true;
     // Bit o: owner o's figures are not as remembered. Only an empire of the
     // game starts from 0; any other is worked out.
-    std::uint32_t figuresChanged = 0;
+    std::uint32_t workOut = changed;
     for (std::size_t o = 1; o <= kMaxEmpires; ++o)
         if (int(o) > n || !(memory.empire[o] == moraleFigures(s.emp(int(o)), memory.empire[o].sum)))
-            figuresChanged |= 1u << o;
-    // One pass over the map: what changed, cell by cell, and every owned
-    // cell given the morale it had at the last count (the cells worked out
-    // again below then get their own).
-    Territory* const first = &s.map[0][0];
-    for (int r = 1; r <= kMapSize; ++r) {
-        const std::size_t row = std::size_t(r) * (kMapSize + 1);
-        Territory* const inRow = &s.cell(r, 0);
-        for (std::size_t c = 1; c <= std::size_t(kMapSize); ++c) {
-            Territory& t = inRow[c];
-            const std::uint64_t inputs = moraleInputs(t);
-            std::uint64_t& remembered = memory.cells[row + c];
-            if (inputs != remembered) {
-                // The cell left one owner's cells, joined another's, or changed.
-                changed |= 1u << std::uint16_t(remembered) | 1u << std::uint16_t(inputs);
-                remembered = inputs;
-            }
-            if (t.owner != 0) t.morale = memory.cellMorale[row + c];
-        }
-    }
-    memory.known = true;
-    const std::uint32_t workOut = (changed | figuresChanged) & 0x3FEu;
+            workOut |= 1u << o;
+    workOut &= 0x3FEu;
     // The cells of the empires to work out, in map order (each sum takes its
     // cells in the same order as in one pass over the map): looked for on
-    // the map where they changed, otherwise as the last count listed them.
-    const std::uint32_t lookFor = workOut & changed;
+    // the map where they are not the same cells, otherwise as the last
+    // count listed them.
+    const std::uint32_t lookFor = workOut & moved;
     std::array<CellList, kMaxEmpires + 1> cells;
     std::array<std::size_t, kMaxEmpires + 1> counts{};
     if (lookFor != 0) {
@@ -181,13 +160,14 @@ void computeMorale(GameState& s) {
                 if ((lookFor >> owner & 1u) != 0) cells[owner][counts[owner]++] = t;
             }
     }
+    Territory* const first = &s.map[0][0];
     for (std::size_t o = 1; o <= kMaxEmpires; ++o) {
         Empire& e = s.emp(int(o));
         MoraleMemory::Figures& figures = memory.empire[o];
         std::uint8_t* const place = memory.place[o].data();
         if ((workOut >> o & 1u) == 0) {
             // The same cells as at the last count, with the same figures:
-            // the morale they were given then (given back above).
+            // the morale they were given then (which they have).
             if (memory.count[o] != 0) e.morale = figures.sum;
             continue;
         }
@@ -207,6 +187,82 @@ void computeMorale(GameState& s) {
         figures.known = int(o) <= n;
     }
     for (int i = 1; i <= n; ++i) s.emp(i).morale = averageMorale(s.emp(i), s.emp(i).morale);
+}
+
+// Whether the food of some terrain is not the one of the memory's count.
+bool foodChanged(const GameState& s) {
+    for (std::size_t t = 0; t < s.moraleMemory.food.size(); ++t)
+        if (std::bit_cast<std::uint32_t>(s.terrain[t].food) != s.moraleMemory.food[t]) return true;
+    return false;
+}
+
+}  // namespace
+
+void computeMorale(GameState& s) {
+    const int n = s.empireCount;
+    for (int i = 1; i <= n; ++i) s.emp(i).morale = 0;
+    MoraleMemory& memory = s.moraleMemory;
+    // Bit o: owner o's cells are not all as remembered; not the same cells.
+    std::uint32_t changed = memory.known ? 0u : ~0u;
+    std::uint32_t moved = changed;
+    if (foodChanged(s)) changed = ~0u;
+    for (std::size_t t = 0; t < memory.food.size(); ++t) memory.food[t] = std::bit_cast<std::uint32_t>(s.terrain[t].food);
+    // One pass over the map: what changed, cell by cell, and every owned
+    // cell given the morale it had at the last count (the cells worked out
+    // again then get their own). A cell that changed may now differ from
+    // what the recount read.
+    RecountMemory& counted = s.recountMemory;
+    std::size_t k = 0;
+    for (int r = 1; r <= kMapSize; ++r) {
+        const std::size_t row = std::size_t(r) * (kMapSize + 1);
+        Territory* const inRow = &s.cell(r, 0);
+        for (std::size_t c = 1; c <= std::size_t(kMapSize); ++c, ++k) {
+            Territory& t = inRow[c];
+            const std::uint64_t inputs = moraleInputs(t);
+            std::uint64_t& remembered = memory.cells[row + c];
+            if (inputs != remembered) {
+                // The cell left one owner's cells, joined another's, or changed.
+                const std::uint32_t owners = 1u << std::uint16_t(remembered) | 1u << std::uint16_t(inputs);
+                changed |= owners;
+                if (std::uint16_t(remembered) != std::uint16_t(inputs)) moved |= owners;
+                remembered = inputs;
+                listForMorale(counted, k);
+            }
+            if (t.owner != 0) t.morale = memory.cellMorale[row + c];
+        }
+    }
+    workOutMorale(s, changed, moved);
+}
+
+void computeMoraleAfterRecount(GameState& s) {
+    RecountMemory& m = s.recountMemory;
+    MoraleMemory& memory = s.moraleMemory;
+    if (!m.known || m.moraleAll || !memory.known || foodChanged(s)) {
+        computeMorale(s);
+    } else {
+        for (int i = 1; i <= s.empireCount; ++i) s.emp(i).morale = 0;
+        // The map is as the recount read it: only the cells listed may be
+        // other than in the memory.
+        std::uint32_t changed = 0, moved = 0;
+        Territory* const first = &s.map[0][0];
+        for (std::size_t i = 0; i < m.moraleCellCount; ++i) {
+            const std::size_t k = m.moraleCells[i];
+            const std::size_t place = (k / kMapSize + 1) * (kMapSize + 1) + k % kMapSize + 1;
+            const std::uint64_t inputs = moraleInputs(first[place]);
+            std::uint64_t& remembered = memory.cells[place];
+            if (inputs == remembered) continue;
+            const std::uint32_t owners = 1u << std::uint16_t(remembered) | 1u << std::uint16_t(inputs);
+            changed |= owners;
+            if (std::uint16_t(remembered) != std::uint16_t(inputs)) moved |= owners;
+            remembered = inputs;
+        }
+        workOutMorale(s, changed, moved);
+    }
+    // The memory's cells are now the map's, which is what the recount read.
+    if (m.known) {
+        m.moraleCellCount = 0;
+        m.moraleAll = false;
+    }
 }
 
 void computeMoraleAfterTaxChange(GameState& s, int o) {
@@ -253,6 +309,19 @@ void computeEmpireMorale(GameState& s, int e) {
     s.emp(e).morale = averageMorale(s.emp(e), addCellMorale(s, e, cells.data(), count, 0.0f));
 }
 
+inline void MoraleAtTaxRates::take(const GameState& s, int owner, const Territory& t) {
+    const auto terrain = static_cast<std::size_t>(t.terrain);
+    if ((known_ >> terrain & 1u) == 0) {
+        const std::int32_t localPopulation = floorToInt32(population_ * double(s.terrain[terrain].food) / foodShareDivisor_);
+        churchDivisor_[terrain] = double(localPopulation) + double(0.001f);
+        known_ |= 1u << terrain;
+    }
+    float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor_[terrain]);
+    if (churchFactor > 1) churchFactor = 1;
+    lowest_ = std::min(lowest_, churchFactor);
+    cells_[count_++] = {1 + double(churchFactor), t.originalOwner != owner};
+}
+
 MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner) : MoraleAtTaxRates(s, owner, false) {}
 
 MoraleAtTaxRates MoraleAtTaxRates::ofCounted(const GameState& s, int owner) { return MoraleAtTaxRates(s, owner, true); }
@@ -283,18 +352,6 @@ MoraleAtTaxRates::MoraleAtTaxRates(const GameState& s, int owner, bool counted) 
     falls_ = work_ >= 0 && trustFactor_ >= 0 && 1 + double(lowest_) >= 0;
 }
 
-void MoraleAtTaxRates::take(const GameState& s, int owner, const Territory& t) {
-    const auto terrain = static_cast<std::size_t>(t.terrain);
-    if ((known_ >> terrain & 1u) == 0) {
-        const std::int32_t localPopulation = floorToInt32(population_ * double(s.terrain[terrain].food) / foodShareDivisor_);
-        churchDivisor_[terrain] = double(localPopulation) + double(0.001f);
-        known_ |= 1u << terrain;
-    }
-    float churchFactor = toSingle(double(t.churches) * 20 / churchDivisor_[terrain]);
-    if (churchFactor > 1) churchFactor = 1;
-    lowest_ = std::min(lowest_, churchFactor);
-    cells_[count_++] = {1 + double(churchFactor), t.originalOwner != owner};
-}
 
 float MoraleAtTaxRates::at(float taxRate) const {
     const double taxAndWork = (1 - double(taxRate) * 2) * work_;

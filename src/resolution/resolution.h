@@ -36,6 +36,7 @@ void reportTradeArea(Game& game);
 void copyInventions(Game& game);
 
 // --- Treasury, food and the fate of the regime ----------------------------------------
+// Right after the recount of the resolution, with the map as it read it.
 void settleTreasury(Game& game);
 void feedPopulation(Game& game);
 void decideRegimeFate(Game& game);

@@ -5,7 +5,7 @@
 void resolveTurn(Game& g) {
     GameState& s = g.state;
     recountAggregates(s);
-    computeMorale(s);
+    computeMoraleAfterRecount(s);
     // all reports then run down from the top of the screen, scrolling when full
     if (s.humanPlayers > 0) g.console.clearScreen();
     advanceScience(g);
@@ -16,6 +16,7 @@ void resolveTurn(Game& g) {
     recoverTrust(s);
     // Remembered: the next turn starts with a recount of the same, unless
     // the food step, the fate of the regime or the tidying changed the map.
+    // Nothing from here to the treasury's morale count changes the map.
     rememberAggregates(s);
     reportTradeArea(g);
     copyInventions(g);

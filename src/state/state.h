@@ -144,6 +144,13 @@ struct RecountMemory {
     std::array<std::int32_t, kMaxEmpires + 1> land{}, forts{}, churches{}, universities{}, mills{}, foodSum{}, army{};
     std::int32_t incomingSum = 0, incomingCells = 0;
     std::array<std::array<std::int16_t, kMaxEmpires + 1>, kMaxEmpires + 1> border{};
+    // For the morale: the cells (by their number in map order) whose owner,
+    // original owner, terrain or churches may be other here than in the
+    // morale's memory; every cell but these is the same in both. All of
+    // them, when too many or not known.
+    bool moraleAll = true;
+    std::uint16_t moraleCellCount = 0;
+    std::array<std::uint8_t, std::size_t(kMapSize) * kMapSize> moraleCells{};
     // The shares: valid while no cell changed owner since they were worked
     // out, with these ships (before any empire without land lost its own)
     // and relations.

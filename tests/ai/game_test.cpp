@@ -415,7 +415,8 @@ void expectSameMorale(const GameState& a, const GameState& b) {
 }
 
 // computeMorale on a copy of `s` as it stands, with what it remembers, and
-// on a copy that remembers nothing: the same morale.
+// on a copy that remembers nothing: the same morale. And after a recount,
+// the morale count that takes the cells the recounts saw change.
 void expectRememberedMoraleIsFresh(const GameState& s) {
     GameState remembered = s;
     GameState fresh = s;
@@ -423,6 +424,15 @@ void expectRememberedMoraleIsFresh(const GameState& s) {
     computeMorale(remembered);
     computeMorale(fresh);
     expectSameMorale(remembered, fresh);
+    GameState afterRecount = s;
+    GameState recountedFresh = s;
+    recountedFresh.moraleMemory = MoraleMemory{};
+    recountedFresh.recountMemory = RecountMemory{};
+    recountAggregates(afterRecount);
+    computeMoraleAfterRecount(afterRecount);
+    recountAggregates(recountedFresh);
+    computeMorale(recountedFresh);
+    expectSameMorale(afterRecount, recountedFresh);
 }
 
 }  // namespace

@@ -340,9 +340,25 @@ TEST(PlainRules, KeptCountsFollowEveryChange) {
                     }
                 }
                 if (kind == 4) game.currentEmpire = plain.currentEmpire = static_cast<std::int16_t>(pick(1, x.empires));
+                if (kind == 5) {
+                    // A change the morale counts and no recount sees, taken
+                    // back before the next recount.
+                    const int r = pick(1, kMapSize), c = pick(1, kMapSize), layer = pick(1, 5);
+                    const std::int16_t was = mapLayer(game.cell(r, c), layer);
+                    const auto v = static_cast<std::int16_t>(value(layer));
+                    mapLayer(game.cell(r, c), layer) = mapLayer(plain.cell(r, c), layer) = v;
+                    computeMorale(game);
+                    plainMorale(plain);
+                    mapLayer(game.cell(r, c), layer) = mapLayer(plain.cell(r, c), layer) = was;
+                }
                 recountAggregates(game);
                 plainRecount(plain);
-                computeMorale(game);
+                // Both morale counts: the one that looks at the whole map,
+                // and the one that takes what the recounts saw change.
+                if (step % 2 == 0)
+                    computeMorale(game);
+                else
+                    computeMoraleAfterRecount(game);
                 plainMorale(plain);
                 ASSERT_EQ(derived(game), derived(plain)) << x.name << ", seed " << seed << ", step " << step;
             }
