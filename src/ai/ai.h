@@ -109,7 +109,9 @@ void playComputerTurn(Game& game, int recountedFor = 0);
 
 // The highest tax rate up to 25 % whose morale stays above the profile's floor
 // (or the profile's minimum rate); leaves the morale of that rate computed.
-void searchTaxRate(GameState& state, const AiProfile& profile);
+// `afterRecount`: the map is as the last recount read it (the computer turn's
+// own), so the morale count takes only what the recounts saw change.
+void searchTaxRate(GameState& state, const AiProfile& profile, bool afterRecount = false);
 // The floor the current empire's morale must stay above.
 float taxMoraleFloor(const Empire& empire, const AiProfile& profile);
 // The same search as the rule reads it, every rate from the top, over any

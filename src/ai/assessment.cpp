@@ -28,7 +28,8 @@ void playComputerTurn(Game& game, int recountedFor) {
     const AiProfile profile = loadAiProfile(game, s.emp(cur).controller);
     if (recountedFor == 0 || !recountStillHolds(s, recountedFor)) recountAggregates(s);
     assignProfessions(s);
-    searchTaxRate(s, profile);
+    // The map is as that recount (or the one it stands for) read it.
+    searchTaxRate(s, profile, true);
 
     AiTurn turn;
     assessEmpires(game, profile, turn);
@@ -43,7 +44,7 @@ float taxMoraleFloor(const Empire& e, const AiProfile& p) {
     return float(double(p.moraleFloorFactor) * (1 - double(e.unemployed) / (double(e.population) + double(0.001f))));
 }
 
-void searchTaxRate(GameState& s, const AiProfile& p) {
+void searchTaxRate(GameState& s, const AiProfile& p, bool afterRecount) {
     const int cur = s.currentEmpire;
     Empire& e = s.emp(cur);
     const float floor = taxMoraleFloor(e, p);
@@ -56,7 +57,10 @@ void searchTaxRate(GameState& s, const AiProfile& p) {
     // Every morale as it stands first; then the trials, from what the
     // count found of this empire's cells; then, if the rate changes, this
     // empire's cells again (nothing else changed in between).
-    computeMorale(s);
+    if (afterRecount)
+        computeMoraleAfterRecount(s);
+    else
+        computeMorale(s);
     const MoraleAtTaxRates morale = MoraleAtTaxRates::ofCounted(s, cur);
     auto passes = [&](int g) { return morale.at(float(g / 100.0)) > floor; };
     // Rates move little from one turn to the next: the search starts at the
