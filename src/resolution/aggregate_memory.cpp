@@ -10,24 +10,6 @@
 
 namespace {
 
-// The cell's layers in three words: owner, original owner, terrain, forts;
-// churches, universities, mills, army; incoming troops.
-static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, churches) == 8 &&
-              offsetof(Territory, incomingTroops) == 16);
-
-struct CellWords {
-    std::uint64_t low, high;
-    std::int16_t incoming;
-};
-
-inline CellWords wordsOf(const Territory& t) {
-    CellWords w;
-    std::memcpy(&w.low, &t.owner, sizeof w.low);
-    std::memcpy(&w.high, &t.churches, sizeof w.high);
-    w.incoming = t.incomingTroops;
-    return w;
-}
-
 std::array<std::uint32_t, 10> foodBits(const GameState& s) {
     std::array<std::uint32_t, 10> f;
     for (std::size_t t = 0; t < f.size(); ++t) f[t] = std::bit_cast<std::uint32_t>(s.terrain[t].food);
@@ -82,17 +64,7 @@ void recallAggregates(GameState& s) {
                 (!m.anyIncoming || m.currentEmpire == s.currentEmpire) && m.food == foodBits(s) &&
                 m.relation == s.relation;
     for (std::size_t i = 0; same && i <= std::size_t(kMaxEmpires); ++i) same = m.afloat[i] == afloatOf(s.emp(int(i)));
-    std::size_t k = 0;
-    for (int r = 1; same && r <= kMapSize; ++r) {
-        // Row by row: a row's differences or'ed, then one test.
-        std::uint64_t differ = 0;
-        for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
-            const CellWords w = wordsOf(*t);
-            differ |= (w.low ^ read.cellsLow[k]) | (w.high ^ read.cellsHigh[k]) |
-                      std::uint16_t(w.incoming ^ read.incoming[k]);
-        }
-        same = differ == 0;
-    }
+    for (int r = 1; same && r <= kMapSize; ++r) same = !rowDiffersFromRecount(s, r);
     if (!same) {
         recountAggregates(s);
         return;

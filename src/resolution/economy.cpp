@@ -138,7 +138,7 @@ void addCell(RecountMemory& m, const std::array<std::int32_t, 10>& food, std::ui
 // border of a with the neighbour's owner no more, and one of b.
 void moveBorders(RecountMemory& m, int r, int c, int a, int b) {
     auto pair = [&](int rr, int cc) {
-        const auto v = static_cast<std::size_t>(ownerOf(m.cellsLow[std::size_t(rr - 1) * kMapSize + std::size_t(cc - 1)]));
+        const auto v = static_cast<std::size_t>(ownerOf(m.cells[std::size_t(rr - 1) * kMapSize + std::size_t(cc - 1)].low));
         const auto from = static_cast<std::size_t>(a), to = static_cast<std::size_t>(b);
         m.border[from][v] = static_cast<std::int16_t>(m.border[from][v] - 1);
         m.border[v][from] = static_cast<std::int16_t>(m.border[v][from] - 1);
@@ -163,11 +163,10 @@ bool rememberCells(GameState& s, const std::array<std::int32_t, 10>& food) {
     std::size_t k = 0;
     for (int r = 1; r <= kMapSize; ++r)
         for (const Territory* t = &s.cell(r, 1); t != &s.cell(r, 1) + kMapSize; ++t, ++k) {
-            m.cellsLow[k] = lowWord(*t);
-            m.cellsHigh[k] = highWord(*t);
+            m.cells[k] = {lowWord(*t), highWord(*t)};
             m.incoming[k] = t->incomingTroops;
-            if (!plainCell(m.cellsLow[k], m.cellsHigh[k], n)) return false;
-            addCell(m, food, m.cellsLow[k], m.cellsHigh[k], m.incoming[k], 1);
+            if (!plainCell(m.cells[k].low, m.cells[k].high, n)) return false;
+            addCell(m, food, m.cells[k].low, m.cells[k].high, m.incoming[k], 1);
         }
     // Every pair of neighbouring cells, taken once (left and right, upper
     // and lower), is a border of each of the two owners with the other.
@@ -194,34 +193,29 @@ bool followCells(GameState& s, const std::array<std::int32_t, 10>& food) {
     const int n = s.empireCount;
     std::size_t k = 0;
     for (int r = 1; r <= kMapSize; ++r, k += kMapSize) {
-        // Row by row: a row's differences or'ed, then one test.
+        if (!rowDiffersFromRecount(s, r)) continue;
         const Territory* row = &s.cell(r, 1);
-        std::uint64_t differ = 0;
-        for (std::size_t c = 0; c < std::size_t(kMapSize); ++c)
-            differ |= (lowWord(row[c]) ^ m.cellsLow[k + c]) | (highWord(row[c]) ^ m.cellsHigh[k + c]) |
-                      std::uint16_t(row[c].incomingTroops ^ m.incoming[k + c]);
-        if (differ == 0) continue;
         for (std::size_t c = 0; c < std::size_t(kMapSize); ++c) {
             const std::uint64_t low = lowWord(row[c]), high = highWord(row[c]);
             const std::int16_t incoming = row[c].incomingTroops;
-            if (low == m.cellsLow[k + c] && high == m.cellsHigh[k + c] && incoming == m.incoming[k + c]) continue;
+            RecountMemory::Words& kept = m.cells[k + c];
+            if (low == kept.low && high == kept.high && incoming == m.incoming[k + c]) continue;
             if (!plainCell(low, high, n)) {
                 m.known = false;
                 return false;
             }
-            addCell(m, food, m.cellsLow[k + c], m.cellsHigh[k + c], m.incoming[k + c], -1);
+            addCell(m, food, kept.low, kept.high, m.incoming[k + c], -1);
             addCell(m, food, low, high, incoming, 1);
-            const int from = ownerOf(m.cellsLow[k + c]), to = ownerOf(low);
+            const int from = ownerOf(kept.low), to = ownerOf(low);
             if (from != to) {
                 moveBorders(m, r, int(c) + 1, from, to);
                 m.sharesKnown = false;
             }
             // What the morale of a cell comes from: its owner, original
             // owner, terrain and churches.
-            if ((((low ^ m.cellsLow[k + c]) & 0xFFFF'FFFF'FFFFull) | ((high ^ m.cellsHigh[k + c]) & 0xFFFFu)) != 0)
+            if ((((low ^ kept.low) & 0xFFFF'FFFF'FFFFull) | ((high ^ kept.high) & 0xFFFFu)) != 0)
                 listForMorale(m, k + c);
-            m.cellsLow[k + c] = low;
-            m.cellsHigh[k + c] = high;
+            kept = {low, high};
             m.incoming[k + c] = incoming;
         }
     }

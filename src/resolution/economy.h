@@ -7,8 +7,30 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 void recountAggregates(GameState& state);
+// Whether some cell of map row r (1..15) is not as the recount's memory read
+// it. A row's cells are compared 16 bytes at a time, their differences or'ed,
+// then tested once.
+inline bool rowDiffersFromRecount(const GameState& state, int r) {
+    static_assert(offsetof(Territory, owner) == 0 && offsetof(Territory, incomingTroops) == 16);
+    using Words = std::uint64_t __attribute__((vector_size(16)));
+    const RecountMemory& m = state.recountMemory;
+    const Territory* const row = &state.cell(r, 1);
+    const std::size_t k = std::size_t(r - 1) * kMapSize;
+    Words differ{};
+    int incoming = 0;
+    for (std::size_t c = 0; c < std::size_t(kMapSize); ++c) {
+        Words now, read;
+        std::memcpy(&now, &row[c].owner, sizeof now);
+        std::memcpy(&read, &m.cells[k + c], sizeof read);
+        differ |= now ^ read;
+        incoming |= row[c].incomingTroops ^ m.incoming[k + c];
+    }
+    return (differ[0] | differ[1]) != 0 || incoming != 0;
+}
 // Whether recountAggregates, run again now, would change nothing, when it
 // last ran with empire `recountedFor` current and nothing it reads has
 // changed since but the current empire. True unless that run wrote off the

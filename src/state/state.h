@@ -137,8 +137,12 @@ struct RecountMemory {
     std::int16_t empireCount = 0;
     std::array<std::uint32_t, 10> food{};  // the bits of each terrain's food
     // Each cell's layers as read: owner, original owner, terrain, forts;
-    // churches, universities, mills, army; incoming troops.
-    std::array<std::uint64_t, std::size_t(kMapSize) * kMapSize> cellsLow{}, cellsHigh{};
+    // churches, universities, mills, army (side by side, as in the cell);
+    // incoming troops.
+    struct alignas(16) Words {
+        std::uint64_t low = 0, high = 0;
+    };
+    std::array<Words, std::size_t(kMapSize) * kMapSize> cells{};
     std::array<std::int16_t, std::size_t(kMapSize) * kMapSize> incoming{};
     // By owner 0..9.
     std::array<std::int32_t, kMaxEmpires + 1> land{}, forts{}, churches{}, universities{}, mills{}, foodSum{}, army{};
