@@ -16,6 +16,18 @@ namespace {
 // A division whose divisor may be zero: gives 0 instead of inf/NaN.
 double quotient(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
+// An upkeep: the negated floor of a positive product, stored. The floor is
+// taken inline (rounded to a whole number by adding and taking away
+// 1.5 * 2^52, one less where that rounded up: exactly std::floor) where the
+// value is well inside the range where that holds.
+std::int32_t upkeep(double x) {
+    if (x > -0x1p51 && x < 0x1p51) {
+        const double r = (x + 0x1.8p52) - 0x1.8p52;
+        return toInt32(-(r > x ? r - 1 : r));
+    }
+    return toInt32(-std::floor(x));
+}
+
 }  // namespace
 
 void assignProfessions(GameState& s) {
@@ -67,14 +79,14 @@ const TreasuryFlow& computeTreasuryFlow(GameState& s, int i) {
     f.fishers = floorToInt32(e.fishers * tax * mor * double(e.science[sailing]) * 4);
     f.workers = floorToInt32(e.workers * tax * mor * double(e.science[industry]) * 8);
     f.merchants = floorToInt32(e.merchants * tax * mor * double(e.science[trade]) * 16);
-    f.mills = toInt32(-std::floor(e.millCount * double(e.science[industry]) * double(p.millUpkeep)));
+    f.mills = upkeep(e.millCount * double(e.science[industry]) * double(p.millUpkeep));
     // A debt costs 12 %, floored toward more debt.
     f.interest = e.gold > 0 ? floorToInt32(e.gold * double(0.04f)) : floorToInt32(e.gold * double(0.12f));
-    f.forts = toInt32(-std::floor(e.fortCount * double(p.fortUpkeep)));
-    f.churches = toInt32(-std::floor(e.churchCount * double(p.churchUpkeep)));
-    f.universities = toInt32(-std::floor(e.universityCount * double(p.universityUpkeep)));
-    f.navy = toInt32(-std::floor(e.ships * double(p.shipUpkeep)));
-    f.army = toInt32(-std::floor(double(e.soldiers) * double(p.armyUpkeep)));
+    f.forts = upkeep(e.fortCount * double(p.fortUpkeep));
+    f.churches = upkeep(e.churchCount * double(p.churchUpkeep));
+    f.universities = upkeep(e.universityCount * double(p.universityUpkeep));
+    f.navy = upkeep(e.ships * double(p.shipUpkeep));
+    f.army = upkeep(double(e.soldiers) * double(p.armyUpkeep));
 
     const std::int64_t total = std::int64_t(f.peasants) + f.fishers + f.workers + f.merchants + f.mills + f.interest +
                                f.forts + f.churches + f.universities + f.navy + f.army;

@@ -3,7 +3,11 @@
 #include "resolution/economy.h"
 #include "support/state_builder.h"
 
+#include "console/numbers.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using fixture::makeState;
 using fixture::own;
@@ -58,6 +62,31 @@ TEST(Treasury, YieldsAreFlooredAndUpkeepsNegatedFloors) {
     EXPECT_EQ(f.total, 400 + 4 + 79 + 16 + 61 - 60 - 9 - 25 - 80 - 300);
     // The one flow of the game state is the one returned.
     EXPECT_EQ(s.treasuryFlow.total, f.total);
+}
+
+// Upkeep prices a file may give: fractions, negatives, products at and past
+// the 32-bit limits and past the range where a double holds every whole
+// number. Each upkeep is the negated floor of its product, saturated.
+TEST(Treasury, UpkeepsOfAnyPriceAreNegatedFloors) {
+    const float prices[] = {30, 2.5f, 0.1f, -0.1f, -7.25f, 0, 1e-30f, 65537.5f, 1e9f, -1e9f, 3e15f, 1e20f, -1e20f};
+    const std::int16_t counts[] = {0, 1, 3, 32767, -32768, -1};
+    for (const float price : prices) {
+        for (const std::int16_t count : counts) {
+            GameState s = makeState(1);
+            Empire& e = s.emp(1);
+            e.fortCount = e.churchCount = e.universityCount = e.ships = count;
+            e.soldiers = count;
+            s.price.fortUpkeep = s.price.churchUpkeep = s.price.universityUpkeep = s.price.shipUpkeep =
+                s.price.armyUpkeep = price;
+            const std::int32_t expected = toInt32(-std::floor(double(count) * double(price)));
+            const TreasuryFlow f = computeTreasuryFlow(s, 1);
+            EXPECT_EQ(f.forts, expected) << count << " at " << price;
+            EXPECT_EQ(f.churches, expected) << count << " at " << price;
+            EXPECT_EQ(f.universities, expected) << count << " at " << price;
+            EXPECT_EQ(f.navy, expected) << count << " at " << price;
+            EXPECT_EQ(f.army, expected) << count << " at " << price;
+        }
+    }
 }
 
 TEST(Treasury, TotalSaturatesInsteadOfOverflowing) {
