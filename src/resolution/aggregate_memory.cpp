@@ -62,7 +62,7 @@ void recallAggregates(GameState& s) {
     const RecountMemory& read = s.recountMemory;
     bool same = m.known && read.known && read.generation == m.generation && m.empireCount == s.empireCount &&
                 (!m.anyIncoming || m.currentEmpire == s.currentEmpire) && m.food == foodBits(s) &&
-                m.relation == s.relation;
+                sameRelations(m.relation, s.relation);
     for (std::size_t i = 0; same && i <= std::size_t(kMaxEmpires); ++i) same = m.afloat[i] == afloatOf(s.emp(int(i)));
     for (int r = 1; same && r <= kMapSize; ++r) same = !rowDiffersFromRecount(s, r);
     if (!same) {

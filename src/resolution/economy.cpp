@@ -374,7 +374,7 @@ namespace {
 void finishRecount(GameState& s, std::int32_t seaCells, double totalShips) {
     const int n = s.empireCount;
     RecountMemory& m = s.recountMemory;
-    bool same = m.known && m.sharesKnown && m.relation == s.relation;
+    bool same = m.known && m.sharesKnown && sameRelations(m.relation, s.relation);
     for (int i = 0; same && i <= n; ++i) same = m.ships[std::size_t(i)] == s.emp(i).ships;
     if (same) {
         for (int i = 1; i <= n; ++i) {

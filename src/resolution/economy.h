@@ -11,6 +11,12 @@
 #include <cstring>
 
 void recountAggregates(GameState& state);
+// Whether two relation matrices are the same: one comparison of the whole
+// (the matrix is 100 plain 16-bit numbers, side by side).
+inline bool sameRelations(const EmpireMatrix<std::int16_t>& a, const EmpireMatrix<std::int16_t>& b) {
+    static_assert(sizeof(EmpireMatrix<std::int16_t>) == sizeof(std::int16_t) * (kMaxEmpires + 1) * (kMaxEmpires + 1));
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 // Whether some cell of map row r (1..15) is not as the recount's memory read
 // it. A row's cells are compared 16 bytes at a time, their differences or'ed,
 // then tested once.
