@@ -450,6 +450,25 @@ TEST_F(ComputerGames, RememberedMoraleIsTheMoraleWorkedOutAfresh) {
         for (int turn = 0; turn < 1500; ++turn) {
             if (!beginComputerTurn(game)) break;
             expectRememberedMoraleIsFresh(s);
+            // The computer turn's tax search, after the turn's recount: the
+            // rate and every morale it leaves are those of a search over
+            // counts worked out afresh.
+            {
+                const AiProfile profile = loadAiProfile(s.emp(s.currentEmpire).controller);
+                GameState kept = s;
+                GameState fresh = s;
+                fresh.moraleMemory = MoraleMemory{};
+                fresh.recountMemory = RecountMemory{};
+                for (GameState* g : {&kept, &fresh}) {
+                    recountAggregates(*g);
+                    assignProfessions(*g);
+                }
+                searchTaxRate(kept, profile, true);
+                searchTaxRate(fresh, profile);
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(kept.emp(kept.currentEmpire).taxRate),
+                          std::bit_cast<std::uint32_t>(fresh.emp(fresh.currentEmpire).taxRate));
+                expectSameMorale(kept, fresh);
+            }
             playComputerTurn(game);
             expectRememberedMoraleIsFresh(s);
             resolveTurn(game);
