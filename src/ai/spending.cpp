@@ -45,24 +45,6 @@ bool fleetWanted(const GameState& s, const AiProfile& p, const Empire& me) {
             me.navalShare < quotient(1, s.livingEmpires));
 }
 
-// The cells an empire owns, in map order. Spending never changes an owner, so
-// one look over the map serves all the passes that buy on own land.
-struct OwnCells {
-    std::array<Site, std::size_t(kMapSize) * kMapSize> sites;
-    std::size_t count = 0;
-    const Site* begin() const { return sites.data(); }
-    const Site* end() const { return sites.data() + count; }
-};
-
-OwnCells ownCellsOf(const GameState& s, int empire) {
-    OwnCells own;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c)
-            if (s.cell(r, c).owner == empire)
-                own.sites[own.count++] = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
-    return own;
-}
-
 // U: universities per head raise what research brings.
 float researchMultiplier(const Empire& me) {
     return float(me.universityCount / (double(me.population) + double(0.001f)) * 50 + 1);
@@ -110,10 +92,12 @@ void sellInDebt(Game& game, AiTurn& t) {
     me.ships = 0;
     if (me.gold >= 0) return;
     // One pass over the land, whatever the gold becomes on the way.
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
+    CellList scratch;
+    for (const CellList::At& at : aidetail::ownCells(s, t, scratch)) {
+        {
+            const int r = at.row;
+            const int c = at.column;
             Territory& cell = s.cell(r, c);
-            if (cell.owner != cur) continue;
             // Forts go where nothing but the unmoved garrison entered the need.
             // The stored single is compared with the product in double.
             if (double(t.need(r, c)) == -cell.army * defenceMultiplier(s, r, c)) {
@@ -188,8 +172,9 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
 
     const double fortCost = horizon * double(price.fortUpkeep) + double(price.fortPrice);
     const double armyCost = horizon * double(price.armyUpkeep) + double(price.armyPrice);
-    const OwnCells own = ownCellsOf(s, cur);
-    for (const Site& site : own) {
+    CellList scratch;
+    const CellList& own = aidetail::ownCells(s, t, scratch);
+    for (const CellList::At& site : own) {
         Territory& cell = s.cell(site.row, site.column);
         // What a fort and an army would each bring, weighed only on the cells
         // that could take a fort.
@@ -220,11 +205,11 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
         if (free < n) n = float(free);
         raise(s.cell(t.neediestSite.row, t.neediestSite.column), n);
     }
-    for (const Site& site : own) {
+    for (const CellList::At& site : own) {
         if (t.need(site.row, site.column) > 0 && t.budget >= price.armyPrice)
             raise(s.cell(site.row, site.column), unitsFor());
     }
-    for (const Site& site : own) {
+    for (const CellList::At& site : own) {
         if (t.budget >= price.armyPrice) {
             const float n = float(std::floor(quotient(t.budget, double(price.armyPrice) * me.landCount)) + 1);
             raise(s.cell(site.row, site.column), n);
@@ -240,10 +225,15 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
     std::int32_t churchBudget = toInt32(double(me.gold) * p.churchShare);
     std::int32_t millBudget = toInt32(double(me.gold) * p.millShare);
     const std::int32_t shipBudget = toInt32(double(me.gold) * p.shipShare);
-    const OwnCells own = ownCellsOf(s, cur);
+    CellList scratch;
+    const CellList& own = aidetail::ownCells(s, t, scratch);
+    // A church draw whose value cannot buy anything (no chance, or the
+    // budget spent) is passed over, together with the next ones of its kind,
+    // just before the next draw that counts.
+    std::uint64_t passed = 0;
     int pass = 0;
     do {
-        for (const Site& site : own) {
+        for (const CellList::At& site : own) {
             const int r = site.row;
             const int c = site.column;
             Territory& cell = s.cell(r, c);
@@ -256,18 +246,28 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
                 pay(millBudget, added * double(price.millPrice));
                 pay(me.gold, added * double(price.millPrice));
             }
-            float x = float(double(me.trust) / 2 + double(0.5f));
-            if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
-            if (!original) x = float(x - double(0.1f));
-            if (x < 0) x = 0;
+            if (churchBudget < price.churchPrice) {
+                ++passed;
+                continue;
+            }
             float chance;
             if (original) {
                 chance = float((1 - double(cell.morale)) * 2);
             } else {
+                float x = float(double(me.trust) / 2 + double(0.5f));
+                if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
+                x = float(x - double(0.1f));
+                if (x < 0) x = 0;
                 chance = double(cell.morale) + double(0.005f) < x ? 1.0f : 0.0f;
             }
+            if (!(chance > 0)) {
+                ++passed;
+                continue;
+            }
+            game.random.discard(passed);
+            passed = 0;
             const float d = game.randomUnit();
-            if (d < chance && churchBudget >= price.churchPrice) {
+            if (d < chance) {
                 const double added = buy(cell.churches, 1);
                 pay(churchBudget, added * double(price.churchPrice));
                 pay(me.gold, added * double(price.churchPrice));
@@ -277,6 +277,7 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
         // A budget exactly at a price still buys in a pass but calls for no
         // further pass.
     } while ((millBudget > price.millPrice || churchBudget > price.churchPrice) && pass < 5);
+    game.random.discard(passed);
 
     const std::int32_t flow = computeTreasuryFlow(s, cur).total;
     if (fleetWanted(s, p, me) && flow > 0) {

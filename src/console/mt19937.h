@@ -29,6 +29,19 @@ public:
         return tempered_[next_++];
     }
 
+    // Passes over `count` words as if they had been drawn. The state still
+    // goes through every regeneration on the way (each word depends on the
+    // ones before), but nothing is read of the words passed over.
+    void discard(std::uint64_t count) {
+        while (count > 0) {
+            if (next_ >= kWords) regenerate();
+            const std::uint64_t left = kWords - next_;
+            const std::uint32_t taken = static_cast<std::uint32_t>(count < left ? count : left);
+            next_ += taken;
+            count -= taken;
+        }
+    }
+
 private:
     static constexpr std::uint32_t kWords = 624;
     static constexpr std::uint32_t kShift = 397;
