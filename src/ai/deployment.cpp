@@ -59,6 +59,7 @@ void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& cell = row[c];
             const Land land = landOf[ix(cell.owner)];
+            if (land == Land::neither) continue;
             if (land == Land::own) {
                 t.own.add(r, c);
                 const TerrainType& ter = aidetail::terrainOf(s, r, c);
@@ -87,8 +88,8 @@ void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
                 });
                 if (coastal) need = float(double(need) + t.seaThreat);
                 t.need(r, c) = need;
-            } else if (land == Land::enemy) {
-                // A draw for every neighbour, sea or not: the chance of a coast
+            } else {
+                // An enemy's: a draw for every neighbour, sea or not: the chance of a coast
                 // cell grows with its number of sea neighbours.
                 forNeighbours(r, c, [&](int nr, int nc, int) {
                     if (s.cell(nr, nc).owner != 0) {
@@ -124,6 +125,10 @@ void moveArmies(GameState& s, AiTurn& t) {
             t.neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
         }
         if (cell.army < 1) return;
+        const double m = defenceMultiplier(s, r, c);
+        // A cell in need has nothing to spare: its surplus is below 0 (on
+        // ground whose defence is not below nothing).
+        if (t.need(r, c) > 0 && m >= 0) return;
         float bestNeighbourNeed = 1;
         int bestDirection = 0;
         bool coastal = false;
@@ -131,7 +136,6 @@ void moveArmies(GameState& s, AiTurn& t) {
         float weakestArmy = 9999;
         int attackDirection = 0;
         int frontDirection = 0;
-        const double m = defenceMultiplier(s, r, c);
         float surplus = float(std::floor(-double(t.need(r, c)) / m) - 1);
         if (cell.army < surplus) surplus = cell.army;
         if (surplus >= 1) {

@@ -232,7 +232,12 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
     // just before the next draw that counts.
     std::uint64_t passed = 0;
     int pass = 0;
+    // Whether a mill may still be bought: mills only grow and the budget only
+    // shrinks, so after a pass that left no room on the land it may build on
+    // (or no budget) the passes that follow look only for churches.
+    bool mills = true;
     do {
+        bool room = false;
         for (const CellList::At& site : own) {
             const int r = site.row;
             const int c = site.column;
@@ -240,11 +245,14 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
             const bool original = cell.originalOwner == cur;
             // While the home land still has room for mills, only home land
             // gets them.
-            if (((t.millsComplete == 0 && original) || t.millsComplete == 1) &&
-                cell.mills < aidetail::terrainOf(s, r, c).resources && millBudget >= price.millPrice) {
-                const double added = buy(cell.mills, 1);
-                pay(millBudget, added * double(price.millPrice));
-                pay(me.gold, added * double(price.millPrice));
+            if (mills && ((t.millsComplete == 0 && original) || t.millsComplete == 1)) {
+                const float resources = aidetail::terrainOf(s, r, c).resources;
+                if (cell.mills < resources && millBudget >= price.millPrice) {
+                    const double added = buy(cell.mills, 1);
+                    pay(millBudget, added * double(price.millPrice));
+                    pay(me.gold, added * double(price.millPrice));
+                }
+                room = room || cell.mills < resources;
             }
             if (churchBudget < price.churchPrice) {
                 ++passed;
@@ -273,14 +281,16 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
                 pay(me.gold, added * double(price.churchPrice));
             }
         }
+        mills = room && millBudget >= price.millPrice;
         ++pass;
         // A budget exactly at a price still buys in a pass but calls for no
         // further pass.
     } while ((millBudget > price.millPrice || churchBudget > price.churchPrice) && pass < 5);
     game.random.discard(passed);
 
-    const std::int32_t flow = computeTreasuryFlow(s, cur).total;
-    if (fleetWanted(s, p, me) && flow > 0) {
+    // (The flow is worked out only when a fleet is wanted: nothing else of
+    // the turn reads it before the treasury is settled.)
+    if (fleetWanted(s, p, me) && computeTreasuryFlow(s, cur).total > 0) {
         const float n = float(std::floor(shipBudget / double(price.shipPrice)));
         const double added = buy(me.ships, n);
         pay(me.gold, added * double(price.shipPrice));
