@@ -176,7 +176,7 @@ void resolveCell(Game& g, int r, int c) {
 
 }  // namespace
 
-void resolveLandWarfare(Game& g) {
+void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
     GameState& s = g.state;
     const int cur = s.currentEmpire;
     // Volunteers are drawn for every owned cell, but only a fight can call
@@ -189,7 +189,10 @@ void resolveLandWarfare(Game& g) {
         for (int c = 1; c <= kMapSize; ++c) {
             Territory& cell = row[c];
             const int o = cell.owner;
-            if (o == 0) continue;
+            if (o == 0) {
+                if (occupied && cell.originalOwner != 0) occupied->add(r, c);
+                continue;
+            }
             if (o == cur) {
                 if (cell.incomingTroops != 0) {
                     cell.army = add16(cell.army, cell.incomingTroops);
@@ -206,6 +209,8 @@ void resolveLandWarfare(Game& g) {
             g.random.discard(quiet);
             quiet = 0;
             resolveCell(g, r, c);
+            // (a cell the sweep passes over is its original owner's)
+            if (occupied && cell.owner != cell.originalOwner) occupied->add(r, c);
         }
     }
     g.random.discard(quiet);
