@@ -156,9 +156,15 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
             }
         }
     }
-    bool onScale = true;
-    for (int a = 1; a <= n; ++a)
-        for (int b = 1; b <= n; ++b) onScale = onScale && unsigned(relation(s, a, b) - war) <= unsigned(alliance - war);
+    unsigned offScale = 0;
+    for (int a = 1; a <= n; ++a) {
+        const auto& row = s.relation[ix(a)];
+        for (int b = 1; b <= n; ++b) offScale |= unsigned(unsigned(row[ix(b)] - war) > unsigned(alliance - war));
+    }
+    const bool onScale = offScale == 0;
+    // cur's side of each third party's term.
+    EmpireTable<int> fromCur{};
+    for (int j = 1; j <= n; ++j) fromCur[ix(j)] = relation(s, cur, j) - 3;
     for (int i = 1; i <= n; ++i) {
         if (t.landValue[ix(i)] > t.strongestValue) {
             t.strongestValue = t.landValue[ix(i)];
@@ -169,16 +175,22 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
         // 1 .. 5 and every partial sum is a single exactly, so the sum is
         // counted in halves, in whole numbers. Levels off the scale sum as
         // the rule reads.
-        int halves = 0;
+        // (Every party summed, then cur and i taken out again: whole
+        // numbers, in any order; counted modulo 2^32, which gives the sum
+        // itself while the levels are on their scale, and is not used else.)
+        auto term = [&](int j) { return unsigned(fromCur[ix(j)]) * unsigned(relation(s, j, i) - 3) + 6u; };
+        unsigned halves = 0;
         float balance = 0;
         for (int j = 1; j <= n; ++j) {
             const double lv = t.landValue[ix(j)];
-            if (j != cur && j != i) halves += (relation(s, cur, j) - 3) * (relation(s, j, i) - 3) + 6;
+            halves += term(j);
             const int rij = relation(s, i, j);
             if (rij == alliance) balance = float(balance + lv);
             if (rij == war) balance = float(balance - lv);
         }
-        float indirect = float(halves / 2.0);
+        halves -= term(cur);
+        if (i != cur) halves -= term(i);
+        float indirect = float(int(halves) / 2.0);
         if (!onScale) {
             indirect = 0;
             for (int j = 1; j <= n; ++j) {
