@@ -113,19 +113,22 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
     // arithmetic (double holds more than twice a single's digits), so the
     // sums are made in singles, and the home value in a register.
     float homeValue = 0;
+    EmpireTable<float> landValue = t.landValue, lostValue = t.lostValue;  // (kept apart from the state)
     for (int r = 1; r <= kMapSize; ++r) {
         const Territory* row = &s.cell(r, 0);
         for (int c = 1; c <= kMapSize; ++c) {
             const Territory& cell = row[c];
             const int o = cell.owner;
             const float v = terrainValue[ix(cell.terrain)];
-            t.landValue[ix(o)] += v;
+            landValue[ix(o)] += v;
             if (cell.originalOwner == cur) {
                 homeValue += v;
-                if (o != cur) t.lostValue[ix(o)] += v;
+                if (o != cur) lostValue[ix(o)] += v;
             }
         }
     }
+    t.landValue = landValue;
+    t.lostValue = lostValue;
     t.homeValue = homeValue;
 
     // Balance of power. The sums other than i's own balance and its judgement
