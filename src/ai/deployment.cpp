@@ -111,8 +111,9 @@ void buildNeedMap(Game& game, const AiProfile& p, AiTurn& t) {
 void moveArmies(GameState& s, AiTurn& t) {
     const int cur = s.currentEmpire;
     Empire& me = s.emp(cur);
-    t.neediestValue = 0;
-    t.neediestSite = Site{};
+    // (Kept apart from the turn's record while the cells are moved.)
+    float neediestValue = 0;
+    Site neediestSite;
     auto visit = [&](int r, int c) {
         // Most cells need nothing and have nothing to spare: with a need
         // of 0 (every cell the empire does not own) or without an army,
@@ -120,9 +121,9 @@ void moveArmies(GameState& s, AiTurn& t) {
         // moves. A need of 0 is never the neediest (that one is above 0).
         if (t.need(r, c) == 0) return;
         Territory& cell = s.cell(r, c);
-        if (cell.owner == cur && t.need(r, c) > t.neediestValue) {
-            t.neediestValue = t.need(r, c);
-            t.neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
+        if (cell.owner == cur && t.need(r, c) > neediestValue) {
+            neediestValue = t.need(r, c);
+            neediestSite = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
         }
         if (cell.army < 1) return;
         const double m = defenceMultiplier(s, r, c);
@@ -208,6 +209,8 @@ void moveArmies(GameState& s, AiTurn& t) {
         for (int r = 1; r <= kMapSize; ++r)
             for (int c = 1; c <= kMapSize; ++c) visit(r, c);
     }
+    t.neediestValue = neediestValue;
+    t.neediestSite = neediestSite;
 }
 
 void embarkAndLand(Game& game, AiTurn& t) {
