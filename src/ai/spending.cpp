@@ -94,27 +94,25 @@ void sellInDebt(Game& game, AiTurn& t) {
     // One pass over the land, whatever the gold becomes on the way.
     CellList scratch;
     for (const CellList::At& at : aidetail::ownCells(s, t, scratch)) {
-        {
-            const int r = at.row;
-            const int c = at.column;
-            Territory& cell = s.cell(r, c);
-            // Forts go where nothing but the unmoved garrison entered the need.
-            // The stored single is compared with the product in double.
-            if (double(t.need(r, c)) == -cell.army * defenceMultiplier(s, r, c)) {
-                me.gold = toInt32(double(me.gold) + cell.forts * double(price.fortResale));
-                cell.forts = 0;
-            }
-            if (cell.army > 1) {
-                float n = float(std::floor(cell.army / 10.0));
-                if (t.enemyValue == 0) n = n * 3;
-                if (n == 0) n = 1;
-                cell.army = toInt16(double(cell.army) - n);
-                me.gold = toInt32(double(me.gold) + double(price.armyResale) * n);
-            }
-            if (cell.universities > 0 && (cell.originalOwner != cur || game.randomUnit() < double(0.5f))) {
-                cell.universities = toInt16(cell.universities - 1);
-                me.gold = toInt32(double(me.gold) + double(price.universityResale));
-            }
+        const int r = at.row;
+        const int c = at.column;
+        Territory& cell = s.cell(r, c);
+        // Forts go where nothing but the unmoved garrison entered the need.
+        // The stored single is compared with the product in double.
+        if (double(t.need(r, c)) == -cell.army * defenceMultiplier(s, r, c)) {
+            me.gold = toInt32(double(me.gold) + cell.forts * double(price.fortResale));
+            cell.forts = 0;
+        }
+        if (cell.army > 1) {
+            float n = float(std::floor(cell.army / 10.0));
+            if (t.enemyValue == 0) n = n * 3;
+            if (n == 0) n = 1;
+            cell.army = toInt16(double(cell.army) - n);
+            me.gold = toInt32(double(me.gold) + double(price.armyResale) * n);
+        }
+        if (cell.universities > 0 && (cell.originalOwner != cur || game.randomUnit() < double(0.5f))) {
+            cell.universities = toInt16(cell.universities - 1);
+            me.gold = toInt32(double(me.gold) + double(price.universityResale));
         }
     }
 }
