@@ -47,6 +47,18 @@ struct Site {
     bool none() const { return row == 0; }
 };
 
+// Cells of the map in map order (rows, then columns), up to the whole map.
+struct CellList {
+    struct At {
+        std::uint8_t row, column;
+    };
+    std::array<At, std::size_t(kMapSize) * kMapSize> cells;  // the first `count` are set
+    std::size_t count = 0;
+    const At* begin() const { return cells.data(); }
+    const At* end() const { return cells.data() + count; }
+    void add(int row, int col) { cells[count++] = At{std::uint8_t(row), std::uint8_t(col)}; }
+};
+
 // The working record of one computer turn, rebuilt from nothing every turn.
 struct AiTurn {
     EmpireTable<float> landValue{};
@@ -78,6 +90,11 @@ struct AiTurn {
     std::int16_t warNeighbours = 0;
     std::int16_t overseasEnemies = 0;
     std::int32_t budget = 0;
+    // The current empire's cells, listed by buildNeedMap as it went over the
+    // map. Nothing of a computer turn changes an owner, so the steps after it
+    // go over these instead of the map; without a need map they look.
+    bool ownListed = false;
+    CellList own;
 
     float& need(int row, int col) { return aiNeed[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
     float need(int row, int col) const { return aiNeed[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }

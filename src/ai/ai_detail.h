@@ -42,6 +42,17 @@ void forNeighbours(int row, int col, F&& f) {
     if (col < kMapSize) f(row, col + 1, 4);
 }
 
+// The current empire's cells: as the need map listed them, else from the
+// map into `scratch`.
+inline const CellList& ownCells(const GameState& s, const AiTurn& t, CellList& scratch) {
+    if (t.ownListed) return t.own;
+    scratch.count = 0;
+    for (int r = 1; r <= kMapSize; ++r)
+        for (int c = 1; c <= kMapSize; ++c)
+            if (s.cell(r, c).owner == s.currentEmpire) scratch.add(r, c);
+    return scratch;
+}
+
 inline void neighbourAt(int row, int col, int direction, int& nr, int& nc) {
     nr = row;
     nc = col;

@@ -120,18 +120,28 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
         terrainValue[k] = float(double(ter.food) * double(p.foodWeight) +
                                 double(ter.resources) * double(p.resourceWeight));
     }
+    // Sums of singles, each rounded to a single: a sum of two singles
+    // worked out in double and rounded to a single is their sum in single
+    // arithmetic (double holds more than twice a single's digits), so the
+    // sums are made in singles, and the home value in a register.
+    float homeValue = 0;
+    EmpireTable<float> landValue = t.landValue, lostValue = t.lostValue;  // (kept apart from the state)
     for (int r = 1; r <= kMapSize; ++r) {
+        const Territory* row = &s.cell(r, 0);
         for (int c = 1; c <= kMapSize; ++c) {
-            const Territory& cell = s.cell(r, c);
+            const Territory& cell = row[c];
             const int o = cell.owner;
             const float v = terrainValue[ix(cell.terrain)];
-            t.landValue[ix(o)] = float(double(t.landValue[ix(o)]) + double(v));
+            landValue[ix(o)] += v;
             if (cell.originalOwner == cur) {
-                t.homeValue = float(double(t.homeValue) + double(v));
-                if (o != cur) t.lostValue[ix(o)] = float(double(t.lostValue[ix(o)]) + double(v));
+                homeValue += v;
+                if (o != cur) lostValue[ix(o)] += v;
             }
         }
     }
+    t.landValue = landValue;
+    t.lostValue = lostValue;
+    t.homeValue = homeValue;
 
     // Balance of power. The sums other than i's own balance and its judgement
     // by third parties do not depend on i: summed once, in the same order,
@@ -161,22 +171,48 @@ void assessEmpires(Game& game, const AiProfile& p, AiTurn& t) {
             }
         }
     }
+    unsigned offScale = 0;
+    for (int a = 1; a <= n; ++a) {
+        const auto& row = s.relation[ix(a)];
+        for (int b = 1; b <= n; ++b) offScale |= unsigned(unsigned(row[ix(b)] - war) > unsigned(alliance - war));
+    }
+    const bool onScale = offScale == 0;
+    // cur's side of each third party's term.
+    EmpireTable<int> fromCur{};
+    for (int j = 1; j <= n; ++j) fromCur[ix(j)] = relation(s, cur, j) - 3;
     for (int i = 1; i <= n; ++i) {
         if (t.landValue[ix(i)] > t.strongestValue) {
             t.strongestValue = t.landValue[ix(i)];
             t.strongestEmpire = static_cast<std::int16_t>(i);
         }
-        float indirect = 0;
+        // Each term of the judgement by third parties is a half of a whole
+        // number: while the levels are those of the scale (1..5), a term is
+        // 1 .. 5 and every partial sum is a single exactly, so the sum is
+        // counted in halves, in whole numbers. Levels off the scale sum as
+        // the rule reads.
+        // (Every party summed, then cur and i taken out again: whole
+        // numbers, in any order; counted modulo 2^32, which gives the sum
+        // itself while the levels are on their scale, and is not used else.)
+        auto term = [&](int j) { return unsigned(fromCur[ix(j)]) * unsigned(relation(s, j, i) - 3) + 6u; };
+        unsigned halves = 0;
         float balance = 0;
         for (int j = 1; j <= n; ++j) {
             const double lv = t.landValue[ix(j)];
-            if (j != cur && j != i) {
-                const int product = (relation(s, cur, j) - 3) * (relation(s, j, i) - 3);
-                indirect = float(double(indirect) + product / 2.0 + 3);
-            }
+            halves += term(j);
             const int rij = relation(s, i, j);
             if (rij == alliance) balance = float(balance + lv);
             if (rij == war) balance = float(balance - lv);
+        }
+        halves -= term(cur);
+        if (i != cur) halves -= term(i);
+        float indirect = float(int(halves) / 2.0);
+        if (!onScale) {
+            indirect = 0;
+            for (int j = 1; j <= n; ++j) {
+                if (j == cur || j == i) continue;
+                const int product = (relation(s, cur, j) - 3) * (relation(s, j, i) - 3);
+                indirect = float(double(indirect) + product / 2.0 + 3);
+            }
         }
         // With fewer than three empires alive there is no third party to judge
         // by (and with two empires no division is made at all).

@@ -45,24 +45,6 @@ bool fleetWanted(const GameState& s, const AiProfile& p, const Empire& me) {
             me.navalShare < quotient(1, s.livingEmpires));
 }
 
-// The cells an empire owns, in map order. Spending never changes an owner, so
-// one look over the map serves all the passes that buy on own land.
-struct OwnCells {
-    std::array<Site, std::size_t(kMapSize) * kMapSize> sites;
-    std::size_t count = 0;
-    const Site* begin() const { return sites.data(); }
-    const Site* end() const { return sites.data() + count; }
-};
-
-OwnCells ownCellsOf(const GameState& s, int empire) {
-    OwnCells own;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c)
-            if (s.cell(r, c).owner == empire)
-                own.sites[own.count++] = Site{static_cast<std::int16_t>(r), static_cast<std::int16_t>(c)};
-    return own;
-}
-
 // U: universities per head raise what research brings.
 float researchMultiplier(const Empire& me) {
     return float(me.universityCount / (double(me.population) + double(0.001f)) * 50 + 1);
@@ -110,27 +92,27 @@ void sellInDebt(Game& game, AiTurn& t) {
     me.ships = 0;
     if (me.gold >= 0) return;
     // One pass over the land, whatever the gold becomes on the way.
-    for (int r = 1; r <= kMapSize; ++r) {
-        for (int c = 1; c <= kMapSize; ++c) {
-            Territory& cell = s.cell(r, c);
-            if (cell.owner != cur) continue;
-            // Forts go where nothing but the unmoved garrison entered the need.
-            // The stored single is compared with the product in double.
-            if (double(t.need(r, c)) == -cell.army * defenceMultiplier(s, r, c)) {
-                me.gold = toInt32(double(me.gold) + cell.forts * double(price.fortResale));
-                cell.forts = 0;
-            }
-            if (cell.army > 1) {
-                float n = float(std::floor(cell.army / 10.0));
-                if (t.enemyValue == 0) n = n * 3;
-                if (n == 0) n = 1;
-                cell.army = toInt16(double(cell.army) - n);
-                me.gold = toInt32(double(me.gold) + double(price.armyResale) * n);
-            }
-            if (cell.universities > 0 && (cell.originalOwner != cur || game.randomUnit() < double(0.5f))) {
-                cell.universities = toInt16(cell.universities - 1);
-                me.gold = toInt32(double(me.gold) + double(price.universityResale));
-            }
+    CellList scratch;
+    for (const CellList::At& at : aidetail::ownCells(s, t, scratch)) {
+        const int r = at.row;
+        const int c = at.column;
+        Territory& cell = s.cell(r, c);
+        // Forts go where nothing but the unmoved garrison entered the need.
+        // The stored single is compared with the product in double.
+        if (double(t.need(r, c)) == -cell.army * defenceMultiplier(s, r, c)) {
+            me.gold = toInt32(double(me.gold) + cell.forts * double(price.fortResale));
+            cell.forts = 0;
+        }
+        if (cell.army > 1) {
+            float n = float(std::floor(cell.army / 10.0));
+            if (t.enemyValue == 0) n = n * 3;
+            if (n == 0) n = 1;
+            cell.army = toInt16(double(cell.army) - n);
+            me.gold = toInt32(double(me.gold) + double(price.armyResale) * n);
+        }
+        if (cell.universities > 0 && (cell.originalOwner != cur || game.randomUnit() < double(0.5f))) {
+            cell.universities = toInt16(cell.universities - 1);
+            me.gold = toInt32(double(me.gold) + double(price.universityResale));
         }
     }
 }
@@ -188,8 +170,9 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
 
     const double fortCost = horizon * double(price.fortUpkeep) + double(price.fortPrice);
     const double armyCost = horizon * double(price.armyUpkeep) + double(price.armyPrice);
-    const OwnCells own = ownCellsOf(s, cur);
-    for (const Site& site : own) {
+    CellList scratch;
+    const CellList& own = aidetail::ownCells(s, t, scratch);
+    for (const CellList::At& site : own) {
         Territory& cell = s.cell(site.row, site.column);
         // What a fort and an army would each bring, weighed only on the cells
         // that could take a fort.
@@ -220,11 +203,11 @@ void spendMilitaryBudget(Game& game, const AiProfile& p, AiTurn& t) {
         if (free < n) n = float(free);
         raise(s.cell(t.neediestSite.row, t.neediestSite.column), n);
     }
-    for (const Site& site : own) {
+    for (const CellList::At& site : own) {
         if (t.need(site.row, site.column) > 0 && t.budget >= price.armyPrice)
             raise(s.cell(site.row, site.column), unitsFor());
     }
-    for (const Site& site : own) {
+    for (const CellList::At& site : own) {
         if (t.budget >= price.armyPrice) {
             const float n = float(std::floor(quotient(t.budget, double(price.armyPrice) * me.landCount)) + 1);
             raise(s.cell(site.row, site.column), n);
@@ -240,46 +223,72 @@ void developLand(Game& game, const AiProfile& p, AiTurn& t) {
     std::int32_t churchBudget = toInt32(double(me.gold) * p.churchShare);
     std::int32_t millBudget = toInt32(double(me.gold) * p.millShare);
     const std::int32_t shipBudget = toInt32(double(me.gold) * p.shipShare);
-    const OwnCells own = ownCellsOf(s, cur);
+    CellList scratch;
+    const CellList& own = aidetail::ownCells(s, t, scratch);
+    // A church draw whose value cannot buy anything (no chance, or the
+    // budget spent) is passed over, together with the next ones of its kind,
+    // just before the next draw that counts.
+    std::uint64_t passed = 0;
     int pass = 0;
+    // Whether a mill may still be bought: mills only grow and the budget only
+    // shrinks, so after a pass that left no room on the land it may build on
+    // (or no budget) the passes that follow look only for churches.
+    bool mills = true;
     do {
-        for (const Site& site : own) {
+        bool room = false;
+        for (const CellList::At& site : own) {
             const int r = site.row;
             const int c = site.column;
             Territory& cell = s.cell(r, c);
             const bool original = cell.originalOwner == cur;
             // While the home land still has room for mills, only home land
             // gets them.
-            if (((t.millsComplete == 0 && original) || t.millsComplete == 1) &&
-                cell.mills < aidetail::terrainOf(s, r, c).resources && millBudget >= price.millPrice) {
-                const double added = buy(cell.mills, 1);
-                pay(millBudget, added * double(price.millPrice));
-                pay(me.gold, added * double(price.millPrice));
+            if (mills && ((t.millsComplete == 0 && original) || t.millsComplete == 1)) {
+                const float resources = aidetail::terrainOf(s, r, c).resources;
+                if (cell.mills < resources && millBudget >= price.millPrice) {
+                    const double added = buy(cell.mills, 1);
+                    pay(millBudget, added * double(price.millPrice));
+                    pay(me.gold, added * double(price.millPrice));
+                }
+                room = room || cell.mills < resources;
             }
-            float x = float(double(me.trust) / 2 + double(0.5f));
-            if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
-            if (!original) x = float(x - double(0.1f));
-            if (x < 0) x = 0;
+            if (churchBudget < price.churchPrice) {
+                ++passed;
+                continue;
+            }
             float chance;
             if (original) {
                 chance = float((1 - double(cell.morale)) * 2);
             } else {
+                float x = float(double(me.trust) / 2 + double(0.5f));
+                if (me.gold < 0) x = float(x + quotient(me.gold, double(me.population) * 10));
+                x = float(x - double(0.1f));
+                if (x < 0) x = 0;
                 chance = double(cell.morale) + double(0.005f) < x ? 1.0f : 0.0f;
             }
+            if (!(chance > 0)) {
+                ++passed;
+                continue;
+            }
+            game.random.discard(passed);
+            passed = 0;
             const float d = game.randomUnit();
-            if (d < chance && churchBudget >= price.churchPrice) {
+            if (d < chance) {
                 const double added = buy(cell.churches, 1);
                 pay(churchBudget, added * double(price.churchPrice));
                 pay(me.gold, added * double(price.churchPrice));
             }
         }
+        mills = room && millBudget >= price.millPrice;
         ++pass;
         // A budget exactly at a price still buys in a pass but calls for no
         // further pass.
     } while ((millBudget > price.millPrice || churchBudget > price.churchPrice) && pass < 5);
+    game.random.discard(passed);
 
-    const std::int32_t flow = computeTreasuryFlow(s, cur).total;
-    if (fleetWanted(s, p, me) && flow > 0) {
+    // (The flow is worked out only when a fleet is wanted: nothing else of
+    // the turn reads it before the treasury is settled.)
+    if (fleetWanted(s, p, me) && computeTreasuryFlow(s, cur).total > 0) {
         const float n = float(std::floor(shipBudget / double(price.shipPrice)));
         const double added = buy(me.ships, n);
         pay(me.gold, added * double(price.shipPrice));

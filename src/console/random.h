@@ -16,6 +16,12 @@ public:
         ++draws_;
         return static_cast<float>(gen_() >> 8) * 0x1p-24f;
     }
+    // Passes over `count` draws whose values nothing looks at: the draws
+    // that follow are the ones they would be after drawing them all.
+    void discard(std::uint64_t count) {
+        draws_ += count;
+        gen_.discard(count);
+    }
     std::uint64_t drawCount() const { return draws_; }
 
 private:

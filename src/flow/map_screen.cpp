@@ -418,22 +418,27 @@ void updateFrontDistance(Game& g) {
     RememberedFrontDistances& m = g.frontDistances;
     // Most turns change no owner: the distances, which depend on nothing
     // else, then stand as they are.
-    bool same = m.known && m.empireCount == s.empireCount && m.relation == s.relation;
-    std::size_t i = 0;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c, ++i) {
-            const Territory& t = s.cell(r, c);
-            same = same && t.owner == m.owners[i] && t.frontDistance == m.distances[i];
-            m.owners[i] = t.owner;
+    auto unchanged = [&] {
+        if (!m.known || m.empireCount != s.empireCount || m.relation != s.relation) return false;
+        std::size_t i = 0;
+        for (int r = 1; r <= kMapSize; ++r) {
+            const Territory* row = &s.cell(r, 0);
+            for (int c = 1; c <= kMapSize; ++c, ++i)
+                if (row[c].owner != m.owners[i] || row[c].frontDistance != m.distances[i]) return false;
         }
-    if (same) return;
+        return true;
+    };
+    if (unchanged()) return;
     computeFrontDistance(s);
     m.known = true;
     m.empireCount = s.empireCount;
     m.relation = s.relation;
-    i = 0;
+    std::size_t i = 0;
     for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c, ++i) m.distances[i] = s.cell(r, c).frontDistance;
+        for (int c = 1; c <= kMapSize; ++c, ++i) {
+            m.owners[i] = s.cell(r, c).owner;
+            m.distances[i] = s.cell(r, c).frontDistance;
+        }
 }
 
 void computeFrontDistance(GameState& s) {

@@ -180,22 +180,22 @@ void resolveDiplomacy(Game& g) {
     }
 }
 
-void liberateAlliedTerritories(Game& g) {
+void liberateAlliedTerritories(Game& g, const OccupiedCells* occupied) {
     GameState& s = g.state;
     Report msg(g.console, s.humanPlayers > 0);
     // The occupied cells are listed first, in map order, by a loop small
-    // enough to run unrolled; handing one back changes no other cell.
-    std::array<std::uint8_t, std::size_t(kMapSize * kMapSize)> rows, columns;
-    std::size_t count = 0;
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c)
-            if (s.cell(r, c).originalOwner != s.cell(r, c).owner) {
-                rows[count] = std::uint8_t(r);
-                columns[count++] = std::uint8_t(c);
-            }
-    for (std::size_t i = 0; i < count; ++i) {
-        const int r = rows[i];
-        const int c = columns[i];
+    // enough to run unrolled (unless the land sweep listed them); handing
+    // one back changes no other cell.
+    OccupiedCells looked;
+    if (!occupied) {
+        for (int r = 1; r <= kMapSize; ++r)
+            for (int c = 1; c <= kMapSize; ++c)
+                if (s.cell(r, c).originalOwner != s.cell(r, c).owner) looked.add(r, c);
+        occupied = &looked;
+    }
+    for (std::size_t i = 0; i < occupied->count; ++i) {
+        const int r = occupied->rows[i];
+        const int c = occupied->columns[i];
         Territory& cell = s.cell(r, c);
         const int h = cell.owner;
         const int O = cell.originalOwner;

@@ -39,24 +39,16 @@ std::int32_t movedPopulationOf(GameState& s, int owner, float food) {
     return floor32(double(o.population) * double(food) / (double(o.foodCapacity) + double(0.001f)));
 }
 
+// A cell where something may happen: attacked, or occupied (so it may rise).
+// Its troops have arrived already.
 void resolveCell(Game& g, int r, int c) {
     GameState& s = g.state;
     Territory& cell = s.cell(r, c);
     const int cur = s.currentEmpire;
     const int o = cell.owner;
     const int O = cell.originalOwner;
-
-    if (o == cur) {
-        cell.army = add16(cell.army, cell.incomingTroops);
-        cell.incomingTroops = 0;
-    }
-
     const bool attacked = o != cur && cell.incomingTroops > 0;
-    // Volunteers are drawn for every cell, but only a fight can call them: an
-    // attack, or a rising in occupied land. Home land under no attack has
-    // neither, and nothing more happens there.
     const float volunteerDraw = g.randomUnit();
-    if (!attacked && o == O) return;
 
     const int N = s.empireCount;
     const float food = s.terrain[std::size_t(cell.terrain)].food;
@@ -184,8 +176,42 @@ void resolveCell(Game& g, int r, int c) {
 
 }  // namespace
 
-void resolveLandWarfare(Game& g) {
-    for (int r = 1; r <= kMapSize; ++r)
-        for (int c = 1; c <= kMapSize; ++c)
-            if (g.state.cell(r, c).owner != 0) resolveCell(g, r, c);
+void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
+    GameState& s = g.state;
+    const int cur = s.currentEmpire;
+    // Volunteers are drawn for every owned cell, but only a fight can call
+    // them: an attack, or a rising in occupied land. Home land under no
+    // attack has neither and nothing more happens there, so its draws are
+    // passed over together, just before the next draw that counts.
+    std::uint64_t quiet = 0;
+    for (int r = 1; r <= kMapSize; ++r) {
+        Territory* row = &s.cell(r, 0);
+        for (int c = 1; c <= kMapSize; ++c) {
+            Territory& cell = row[c];
+            const int o = cell.owner;
+            if (o == 0) {
+                if (occupied && cell.originalOwner != 0) occupied->add(r, c);
+                continue;
+            }
+            if (o == cur) {
+                if (cell.incomingTroops != 0) {
+                    cell.army = add16(cell.army, cell.incomingTroops);
+                    cell.incomingTroops = 0;
+                }
+                if (o == cell.originalOwner) {
+                    ++quiet;
+                    continue;
+                }
+            } else if (cell.incomingTroops <= 0 && o == cell.originalOwner) {
+                ++quiet;
+                continue;
+            }
+            g.random.discard(quiet);
+            quiet = 0;
+            resolveCell(g, r, c);
+            // (a cell the sweep passes over is its original owner's)
+            if (occupied && cell.owner != cell.originalOwner) occupied->add(r, c);
+        }
+    }
+    g.random.discard(quiet);
 }

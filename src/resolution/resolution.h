@@ -9,14 +9,29 @@
 
 #include "state/game.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 // The whole resolution for the current empire, in its order: science, land
 // war, sea war, diplomacy, liberations, trust, trade report, invention copying,
 // treasury, food, the fate of the regime and the tidying of all empires.
 void resolveTurn(Game& game);
 
 // --- Land warfare and risings ----------------------------------------------
+// The cells held by another empire than their original owner, in map order
+// (cells without owner whose original owner is an empire among them).
+struct OccupiedCells {
+    std::array<std::uint8_t, std::size_t(kMapSize) * kMapSize> rows, columns;  // the first `count`
+    std::size_t count = 0;
+    void add(int row, int col) {
+        rows[count] = std::uint8_t(row);
+        columns[count++] = std::uint8_t(col);
+    }
+};
 // One sweep over the map: arrivals, attacks, risings and their fights.
-void resolveLandWarfare(Game& game);
+// `occupied`: where to list the cells the sweep leaves occupied.
+void resolveLandWarfare(Game& game, OccupiedCells* occupied = nullptr);
 // How strongly the free cells of the same nation around an occupied cell
 // support a rising there.
 float countRebelSupport(const GameState& state, int row, int col);
@@ -24,7 +39,9 @@ float countRebelSupport(const GameState& state, int row, int col);
 // --- Sea war and diplomacy -----------------------------------------------------
 void resolveNavalBattles(Game& game);
 void resolveDiplomacy(Game& game);
-void liberateAlliedTerritories(Game& game);
+// `occupied`: the occupied cells as the land sweep left them, when nothing
+// changed an owner since (else they are looked for on the map).
+void liberateAlliedTerritories(Game& game, const OccupiedCells* occupied = nullptr);
 void recoverTrust(GameState& state);
 // Information levels of the current empire about every empire, from the
 // relations (1-2: 0, 3-4: 1, 5: 2).

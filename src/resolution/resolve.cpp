@@ -9,10 +9,13 @@ void resolveTurn(Game& g) {
     // all reports then run down from the top of the screen, scrolling when full
     if (s.humanPlayers > 0) g.console.clearScreen();
     advanceScience(g);
-    resolveLandWarfare(g);
+    // The sea war and the diplomacy change no owner: the cells the land
+    // sweep leaves occupied are the ones the liberations look at.
+    OccupiedCells occupied;
+    resolveLandWarfare(g, &occupied);
     resolveNavalBattles(g);
     resolveDiplomacy(g);
-    liberateAlliedTerritories(g);
+    liberateAlliedTerritories(g, &occupied);
     recoverTrust(s);
     // Remembered: the next turn starts with a recount of the same, unless
     // the food step, the fate of the regime or the tidying changed the map.

@@ -46,6 +46,7 @@ struct SpectatorPicture {
     // Each bar's top and colour, -1 when its chart has no scale.
     std::array<int, kMaxEmpires + 1> wealthBar{}, scienceBar{};
     std::array<bool, kMaxEmpires + 1> wealthChanged{}, scienceChanged{};
+    std::array<int, kMaxEmpires + 1> wealthWas{}, scienceWas{};  // the bars before the last update
     // The texts of row 6 and the note on row 27, with what they are made of.
     struct Text {
         std::string text;
@@ -124,7 +125,11 @@ const std::string& made(SpectatorPicture::Made& m, std::uint32_t bits, F make) {
     return m.text;
 }
 
-Figures workOut(SpectatorPicture& pic, const GameState& s) {
+// `full`: every bar. Otherwise only the bars of negative values, the only
+// ones that reach out of their charts: a chart's maximum is the largest of
+// its values, so every other bar ends within it (at y = 100 at most, the
+// rounding of a wealth to a single included), and `barsInCharts` holds.
+Figures workOut(SpectatorPicture& pic, const GameState& s, bool full) {
     const PriceTable& p = s.price;
     Figures f;
     EmpireTable<std::int32_t> propertyValue{};
@@ -157,8 +162,9 @@ Figures workOut(SpectatorPicture& pic, const GameState& s) {
         const std::size_t k = static_cast<std::size_t>(e);
         const int colour = s.empireColour[k];
         const bool shown = e <= s.empireCount;
-        f.wealthBar[k] = bar(shown && maxValue > 0, propertyValue[k], maxValue, colour);
-        f.scienceBar[k] = bar(shown && maxScience > 0, averageScience[k], maxScience, colour);
+        f.wealthBar[k] = bar(shown && maxValue > 0 && (full || propertyValue[k] < 0), propertyValue[k], maxValue, colour);
+        f.scienceBar[k] =
+            bar(shown && maxScience > 0 && (full || averageScience[k] < 0), averageScience[k], maxScience, colour);
     }
     f.maxValue = maxValue;
     f.shownScience = toSingle(std::floor(double(maxScience) * 1000) / 1000);
@@ -193,10 +199,11 @@ bool lieApart(const Figures& f, const GameState& s, std::size_t saveNoteLength) 
 void leaveMarks(SpectatorPicture::Row& row, std::array<int, 2 * kMaxEmpires + 1>& depth, const Figures& f,
                 const GameState& s) {
     auto put = [&row](int column, std::string_view text, int colour) {
-        for (const char ch : text) {
-            if (column > 80) return;
-            row[std::size_t(column++)] = std::uint16_t((colour & 15) << 8 | static_cast<unsigned char>(ch));
-        }
+        if (column > 80) return;
+        const std::size_t n = std::min(text.size(), std::size_t(81 - column));
+        const unsigned high = unsigned(colour & 15) << 8;
+        std::uint16_t* to = &row[std::size_t(column)];
+        for (std::size_t i = 0; i < n; ++i) to[i] = std::uint16_t(high | static_cast<unsigned char>(text[i]));
     };
     put(25, *f.turnText, 7);
     const int nameColour = s.empireColour[static_cast<std::size_t>(s.currentEmpire)];
@@ -230,6 +237,8 @@ bool bringUpToDate(SpectatorPicture& pic, const GameState& s, const std::string&
         }
     for (int e = 1; e <= kMaxEmpires; ++e) {
         const std::size_t k = static_cast<std::size_t>(e);
+        pic.wealthWas[k] = pic.wealthBar[k];
+        pic.scienceWas[k] = pic.scienceBar[k];
         pic.wealthChanged[k] = update(pic.wealthBar[k], f.wealthBar[k]);
         pic.scienceChanged[k] = update(pic.scienceBar[k], f.scienceBar[k]);
     }
@@ -324,18 +333,33 @@ void drawSpectatorChanges(Game& game, const SpectatorPicture& pic) {
         text(63, pic.maxScience, 7);
     }
     // A bar is its chart's column: black down to its top, then its colour
-    // (below the chart too, for a debt, over what was there).
+    // (below the chart too, for a debt, over what was there). Within the
+    // chart only the rows that differ from the bar before are drawn: the
+    // column there holds the last picture's bar alone (an apart picture's
+    // bars all end within their charts).
     bool captionsCrossed = false;
-    auto bar = [&](int x, bool changed, int now) {
+    // The first row of the bar's colour within the chart (401: none).
+    auto firstColoured = [](int bar) { return bar < 0 ? kChartBottom + 1 : std::min(bar >> 4, kChartBottom); };
+    auto bar = [&](int x, bool changed, int was, int now) {
         if (!changed) return;
-        con.drawLine(x, kChartTop, x, kChartBottom, 0, Shape::FilledBox);
-        if (now >= 0) con.drawLine(x, kChartBottom, x, now >> 4, now & 15);
+        const int from = firstColoured(was);
+        const int to = firstColoured(now);
+        const int colour = now & 15;
+        if (now >= 0 && (was < 0 || (was & 15) != colour)) {
+            if (from < to) con.drawLine(x, from, x, to - 1, 0, Shape::FilledBox);
+            con.drawLine(x, to, x, kChartBottom, colour, Shape::FilledBox);
+        } else if (to < from) {
+            con.drawLine(x, to, x, from - 1, colour, Shape::FilledBox);
+        } else if (from < to) {
+            con.drawLine(x, from, x, to - 1, 0, Shape::FilledBox);
+        }
+        if (now >= 0 && (now >> 4) > kChartBottom) con.drawLine(x, kChartBottom, x, now >> 4, colour);
         captionsCrossed = captionsCrossed || (now >> 4) >= kCaptionsTop;
     };
     for (int e = 1; e <= pic.empireCount; ++e) {
         const std::size_t k = static_cast<std::size_t>(e);
-        bar(10 * e + 20, pic.wealthChanged[k], pic.wealthBar[k]);
-        bar(10 * e + 500, pic.scienceChanged[k], pic.scienceBar[k]);
+        bar(10 * e + 20, pic.wealthChanged[k], pic.wealthWas[k], pic.wealthBar[k]);
+        bar(10 * e + 500, pic.scienceChanged[k], pic.scienceWas[k], pic.scienceBar[k]);
     }
     // The captions' row is drawn after the bars, over any that reach it.
     if (pic.saveNote.changed || captionsCrossed) {
@@ -412,7 +436,9 @@ bool drawSpectatorScreen(Game& game, const std::string& saveNote, bool shown) {
         pic.row6 = pic.shownRow6 = SpectatorPicture::unknownRow();
         pic.depth = pic.shownDepth = SpectatorPicture::baseLines();
     }
-    const Figures f = workOut(pic, s);
+    // A picture nobody sees needs its bars only where they reach out of
+    // their charts.
+    Figures f = workOut(pic, s, shown);
     // Left undrawn only while the screen holds the last picture, alone, and
     // this one would be drawn over it part by part.
     if (!shown && lastApart && untouched && lieApart(f, s, pic.saveNote.text.size()) && sameColoursAsShown(pic, s) &&
@@ -421,6 +447,7 @@ bool drawSpectatorScreen(Game& game, const std::string& saveNote, bool shown) {
         pic.undrawn = true;
         return false;
     }
+    if (!shown) f = workOut(pic, s, true);
     const bool sameColours = bringUpToDate(pic, s, saveNote, f);
     if (lastApart && pic.apart && untouched && sameColours) {
         drawSpectatorChanges(game, pic);

@@ -153,6 +153,36 @@ TEST_F(Assessment, IndirectRelationAveragesThirdPartiesAndIsTwoWithFewEmpires) {
     EXPECT_EQ(two.indirectRelation[2], 2);
 }
 
+// The judgement by third parties as the rule sums it: term by term, each sum
+// rounded to a single. Nine empires of mixed relations, and levels off the
+// scale, whose terms no longer sum exactly.
+TEST_F(Assessment, IndirectRelationIsTheRulesSumOfSingles) {
+    setEmpires(9);
+    for (int e = 1; e <= 9; ++e) block(e, e, 1, 3, e);
+    auto ruleSum = [&](int i) {
+        float indirect = 0;
+        for (int j = 1; j <= 9; ++j) {
+            if (j == 1 || j == i) continue;
+            const int product = (s.relation[1][std::size_t(j)] - 3) * (s.relation[std::size_t(j)][std::size_t(i)] - 3);
+            indirect = float(double(indirect) + product / 2.0 + 3);
+        }
+        return float(indirect / 7.0);
+    };
+    for (int offScale : {0, 20000, -30000}) {
+        for (int a = 1; a <= 9; ++a)
+            for (int b = a + 1; b <= 9; ++b) setRelation(a, b, 1 + (a * 7 + b * 3) % 5);
+        if (offScale != 0) {
+            setRelation(1, 4, offScale);
+            setRelation(4, 2, offScale);
+            setRelation(6, 7, offScale - 1);
+        }
+        recountAggregates(s);
+        AiTurn turn;
+        assessEmpires(game, p, turn);
+        for (int i = 1; i <= 9; ++i) EXPECT_EQ(turn.indirectRelation[std::size_t(i)], ruleSum(i)) << offScale << " " << i;
+    }
+}
+
 TEST_F(Assessment, TargetIsNeverItselfNorADeadEmpireButEveryCandidateDraws) {
     // Empire 3 has no land and costs least; empire 1 itself costs less than
     // the strong empire 2, which must still be the target.

@@ -34,3 +34,26 @@ TEST(Mt19937, GameDrawsAreTheStandardGeneratorsShiftedAndScaled) {
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ(random.randomUnit(), static_cast<float>(expected() >> 8) * 0x1p-24f) << "draw " << i;
 }
+
+TEST(Mt19937, DiscardLeavesTheSequenceWhereDrawingWouldHave) {
+    // Runs that stay inside one state, reach its end exactly, cross one or
+    // several regenerations, and none at all.
+    for (std::uint64_t run : {0u, 1u, 5u, 623u, 624u, 625u, 1248u, 2000u}) {
+        for (int before : {0, 1, 300, 623, 624}) {
+            std::mt19937 expected(43200000u);
+            Mt19937 ours(43200000u);
+            for (int i = 0; i < before; ++i) ASSERT_EQ(ours(), expected());
+            expected.discard(run);
+            ours.discard(run);
+            for (int i = 0; i < 700; ++i)
+                ASSERT_EQ(ours(), expected()) << "run " << run << " after " << before << ", draw " << i;
+        }
+    }
+    Random random, drawn;
+    random.seed(99);
+    drawn.seed(99);
+    for (int i = 0; i < 10; ++i) drawn.randomUnit();
+    random.discard(10);
+    EXPECT_EQ(random.drawCount(), drawn.drawCount());
+    EXPECT_EQ(random.randomUnit(), drawn.randomUnit());
+}
