@@ -1,16 +1,17 @@
-// Scientific number text of whole numbers, exact in integer arithmetic: the
-// fast path of the browser build's floating-point <charconv> (compat/charconv).
-// The C library there converts through a 128-bit long double that the
-// engine emulates in software, and the game's number text makes several
-// conversions of each number it shows; most of them are whole numbers.
-// Plain C++: the native tests hold it to the C library's printf and strtod.
+// Scientific number text of whole numbers and floats, exact in integer
+// arithmetic: the fast path of the browser build's floating-point <charconv>
+// (compat/charconv). The C library there converts through a 128-bit long
+// double that the engine emulates in software, and the game's number text
+// makes several conversions of each number it shows. What is out of reach
+// here is left to the C library. Plain C++: the native tests hold it to the
+// C library's printf, strtof and strtod.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace vardan_whole {
+namespace vardan_number_text {
 
 // A whole number below 2^(the type's mantissa bits): every float or double
 // in that range is one, and the neighbours of each are at most 1 apart.
@@ -276,4 +277,4 @@ inline int floatShortestScientific(float v, char* out) {
     return 0;
 }
 
-}  // namespace vardan_whole
+}  // namespace vardan_number_text
