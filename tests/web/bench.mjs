@@ -1,7 +1,7 @@
 // The browser build's speed against the native build's (bench/web_speed.sh):
 //   - the all-computer game on the nine-empire scenario (clock 43200), a
 //     spectator "N" (a whole round) per key for ROUNDS rounds, then "s": the
-//     game stops before its victory (round 248), so no tune is timed; in the
+//     game stops before its victory (round 224), so no tune is timed; in the
 //     browser a tune waits on the page's clock, natively the headless clock
 //     only moves. Each browser timing runs from the program's start to the
 //     moment it takes the "s" key, that is to the end of the last empire-turn.
@@ -11,7 +11,9 @@
 //     program started once more), browser reloaded (the first game after the
 //     page is loaded again: the module is in the browser's cache), native,
 //     ...; the saves the "s" writes are compared with the native one, byte
-//     for byte;
+//     for byte; COMPARE= other builds of the site in the same run, their
+//     games interleaved with this build's; CPU=1 the page's main-thread CPU
+//     time of each game beside its time on the clock;
 //   - plasma frames per second on the plasma page (paced by the display, as
 //     on the desktop).
 import { execFileSync, spawnSync } from 'node:child_process';
