@@ -10,6 +10,13 @@
 #   PROFILE=30 bench/web_speed.sh also Chromium's CPU profile of the first
 #                                 cold and warm games (names: link with
 #                                 --profiling-funcs)
+#   TRACE=12 bench/web_speed.sh   instead Chromium's trace of those games, the
+#                                 12 events with most time on each thread
+#   CPU=1 bench/web_speed.sh      also the page's main-thread CPU time of each
+#                                 game (steadier than the clock on a busy machine)
+#   COMPARE=DIR,... bench/web_speed.sh
+#                                 other builds of the site (their site/ folder),
+#                                 their games interleaved with this build's
 #
 # Needs scripts/web.sh --no-serve and a native build/release (vardan-replay).
 set -euo pipefail

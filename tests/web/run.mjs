@@ -422,6 +422,8 @@ async function main() {
   const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) launchArgs.push('--no-sandbox');
+  // For looking into the engine only (V8's tiers, say): never in a measure.
+  if (process.env.JS_FLAGS) launchArgs.push('--js-flags=' + process.env.JS_FLAGS);
   browser = await chromium.launch({ executablePath: findChromium(), args: launchArgs });
   let passed = 0, failed = 0;
   try {

@@ -25,10 +25,12 @@
 #include <climits>
 
 // The watch's file: a new device opened for reading; its descriptor, or -1.
-EM_JS(int, web_watch_open, (), {
+// `reports`: a count in the program's memory that the page raises at every
+// report it queues, so that a read finds "nothing reported" without asking.
+EM_JS(int, web_watch_open, (std::int32_t* reports), {
     var w = Module.vardanWatch;
     if (!w) {
-        w = Module.vardanWatch = { streams: new Map(), dev: 0 };
+        w = Module.vardanWatch = { streams: new Map(), dev: 0, reports: reports };
         var IN_MODIFY = 0x2, IN_ATTRIB = 0x4, IN_MOVED_FROM = 0x40, IN_MOVED_TO = 0x80, IN_CREATE = 0x100,
             IN_DELETE = 0x200, IN_DELETE_SELF = 0x400, IN_MOVE_SELF = 0x800, IN_Q_OVERFLOW = 0x4000;
         var limit = 1024;
@@ -42,6 +44,7 @@ EM_JS(int, web_watch_open, (), {
                     if (watched === full) events.push({ wd: wd, mask: fileMask, name: "" });
                     if (watched === folder && nameMask) events.push({ wd: wd, mask: nameMask, name: name });
                 });
+                if (events.length) HEAP32[w.reports >> 2] = (HEAP32[w.reports >> 2] + 1) | 0;
                 for (var i = 0; i < events.length; i++) {
                     if (watch.queue.length >= limit) {
                         watch.queue = [{ wd: -1, mask: IN_Q_OVERFLOW, name: "" }];
@@ -150,9 +153,32 @@ EM_JS(int, web_watch_add, (int fd, const char* path), {
     return wd;
 });
 
+namespace {
+
+// Raised by the page at every report queued on any watch.
+std::int32_t reportsQueued = 0;
+// Per descriptor: whether it is a watch, and the count when a read of it
+// last found nothing reported (a read then answers EAGAIN at once while the
+// count stays). Descriptors beyond the table always ask the page.
+constexpr int kKnownDescriptors = 256;
+bool isWatch[kKnownDescriptors] = {};
+std::int32_t emptyAt[kKnownDescriptors] = {};
+bool emptyKnown[kKnownDescriptors] = {};
+
+bool known(int fd) { return fd >= 0 && fd < kKnownDescriptors; }
+
+}  // namespace
+
 extern "C" int inotify_init1(int) {
-    const int fd = web_watch_open();
-    if (fd < 0) errno = EMFILE;
+    const int fd = web_watch_open(&reportsQueued);
+    if (fd < 0) {
+        errno = EMFILE;
+        return fd;
+    }
+    if (known(fd)) {
+        isWatch[fd] = true;
+        emptyKnown[fd] = false;
+    }
     return fd;
 }
 
@@ -163,13 +189,26 @@ extern "C" int inotify_add_watch(int fd, const char* path, std::uint32_t) {
 }
 
 // The C library's read() (one call of the file system), with a watch's
-// reports answered here.
+// reports answered here. A descriptor that has been a watch may have been
+// closed and given to a file since: the page tells (-1000).
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
-    const int n = web_watch_read(fd, buffer, int(std::min<std::size_t>(count, INT_MAX)));
-    if (n != -1000) {
-        if (n >= 0) return n;
-        errno = -n;
-        return -1;
+    if (!known(fd) || isWatch[fd]) {
+        const std::int32_t queued = reportsQueued;
+        if (known(fd) && emptyKnown[fd] && emptyAt[fd] == queued) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const int n = web_watch_read(fd, buffer, int(std::min<std::size_t>(count, INT_MAX)));
+        if (n != -1000) {
+            if (known(fd)) {
+                emptyKnown[fd] = n == -EAGAIN;
+                emptyAt[fd] = queued;
+            }
+            if (n >= 0) return n;
+            errno = -n;
+            return -1;
+        }
+        if (known(fd)) isWatch[fd] = false;
     }
     __wasi_iovec_t iov = {static_cast<std::uint8_t*>(buffer), count};
     std::size_t done = 0;
@@ -179,6 +218,21 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
         return -1;
     }
     return ssize_t(done);
+}
+
+// The C library's close(), which forgets what read() knew of the descriptor:
+// its number may be a file's next.
+extern "C" int close(int fd) {
+    if (known(fd)) {
+        isWatch[fd] = false;
+        emptyKnown[fd] = false;
+    }
+    const __wasi_errno_t error = __wasi_fd_close(fd);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
 }
 
 // The file system's kind, which the game asks before it trusts a watch: the

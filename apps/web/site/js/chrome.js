@@ -4,12 +4,15 @@
 // program has ended, and the message for a browser without WebAssembly.
 // Then it loads the program.
 //
-//   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true, clicks: true});
+//   VardanPage.start({program: 'vardan', title: 'Vardanex', folder: true, clicks: true,
+//                     frame: {width: 640, height: 480}});
 //   VardanPage.start({program: 'fluxa', module: 'demos', title: 'fluxa'});
 //
 // `folder`: the program works in the game folder (files.js), kept in the
 // browser's IndexedDB. `clicks`: a click on the picture is the program's.
-// `tapKey`: the key a tap on the picture presses (the demos).
+// `tapKey`: the key a tap on the picture presses (the demos). `frame`: the
+// size of the program's first screen, when it is known: the picture is made
+// ready for it while the program loads.
 (function (global) {
   'use strict';
 
@@ -52,7 +55,7 @@
     const file = (options.module || options.program) + '.js';
 
     const play = $('play') || stage;  // the picture and the keys on the screen
-    const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage });
+    const picture = VardanPicture.attach({ frame: canvas, view: $('view'), stage, expect: options.frame });
 
     function toggleFullScreen() {
       if (document.fullscreenElement) document.exitFullscreen();

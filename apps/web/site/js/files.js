@@ -30,10 +30,13 @@
     }));
   }
 
+  // Copies the shipped files that are missing; how many it copied.
   function seed() {
+    let copied = 0;
     for (const name of names('/shipped')) {
       const target = folder + '/' + name;
       if (fs().analyzePath(target).exists) continue;
+      copied++;
       // Beside the target first, then into place: never a half-copied file
       // under the real name.
       const temp = folder + '/.' + name + '.seed';
@@ -47,6 +50,7 @@
       const old = Date.now() - 3600 * 1000;
       fs().utime(target, old, old);
     }
+    return copied;
   }
 
   function attach(m) {
@@ -66,10 +70,18 @@
     });
     const previous = m.onRuntimeInitialized;
     m.onRuntimeInitialized = () => {
-      seed();
+      const copied = seed();
       fs().chdir(folder);
       ready = true;
-      flush();
+      // The copies reach IndexedDB when the page is next idle (at the
+      // latest in five seconds), not during the first moments of a game
+      // that runs without waiting: they are only the shipped files again,
+      // which the next start would copy anew, and every save of the game
+      // takes the whole folder there before it goes on.
+      if (copied) {
+        const idle = global.requestIdleCallback || ((f) => setTimeout(f, 0));
+        idle(() => flush(), { timeout: 5000 });
+      }
       refresh();
       if (previous) previous();
     };

@@ -12,10 +12,16 @@
 // screen, within one device pixel, with soft edges instead of the doubled
 // rows and columns of plain nearest-pixel scaling.
 //
-//   const picture = VardanPicture.attach({frame, view, stage});
+//   const picture = VardanPicture.attach({frame, view, stage, expect});
 //   picture.fit();      // the room or the frame's size changed
 //   picture.changed();  // the frame's pixels changed: drawn at the next refresh
 //   VardanPicture.current  // the page's picture (the tests draw a pattern)
+//
+// `expect`: the frame's size the program will set first ({width, height}).
+// Until the program sets a frame, the picture is laid out and its canvases
+// are given their pixels for that size: a browser allocates a large canvas
+// at its first drawing, which otherwise held up the program's first picture
+// (10-25 ms for the game's page at 1280 x 720 without a GPU).
 (function (global) {
   'use strict';
 
@@ -34,27 +40,37 @@
     return { width: fw, height: fh, whole: 0 };
   }
 
-  function attach({ frame, view, stage }) {
+  function attach({ frame, view, stage, expect }) {
     const out = view.getContext('2d', { alpha: false });
     const work = document.createElement('canvas');  // the frame at a whole multiple
     const workContext = work.getContext('2d', { alpha: false });
     let size = null;
     let pending = false;
 
+    // How a frame of w x h reaches the view: drawn directly (a whole
+    // multiple on both axes, or a picture smaller than the frame), or first
+    // enlarged by the next whole multiple into the work canvas.
+    function scaling(w, h) {
+      const kx = Math.max(1, Math.ceil(size.width / w)), ky = Math.max(1, Math.ceil(size.height / h));
+      const exact = size.width === kx * w && size.height === ky * h;
+      return { direct: exact || (kx === 1 && ky === 1), exact, width: kx * w, height: ky * h };
+    }
+
+    function sizeWork(s) {
+      if (work.width !== s.width || work.height !== s.height) { work.width = s.width; work.height = s.height; }
+    }
+
     function render() {
       pending = false;
       if (!size || !frame.width) return;
-      const w = frame.width, h = frame.height;
-      const kx = Math.max(1, Math.ceil(size.width / w)), ky = Math.max(1, Math.ceil(size.height / h));
-      const exact = size.width === kx * w && size.height === ky * h;
-      if (exact || (kx === 1 && ky === 1)) {
-        // A whole multiple on both axes, or a picture smaller than the frame.
-        out.imageSmoothingEnabled = !exact;
+      const s = scaling(frame.width, frame.height);
+      if (s.direct) {
+        out.imageSmoothingEnabled = !s.exact;
         out.imageSmoothingQuality = 'medium';
         out.drawImage(frame, 0, 0, size.width, size.height);
         return;
       }
-      if (work.width !== kx * w || work.height !== ky * h) { work.width = kx * w; work.height = ky * h; }
+      sizeWork(s);
       workContext.imageSmoothingEnabled = false;
       workContext.drawImage(frame, 0, 0, work.width, work.height);
       out.imageSmoothingEnabled = true;
@@ -68,13 +84,26 @@
       requestAnimationFrame(render);
     }
 
+    // Before the program has a frame: its canvases sized and drawn once (in
+    // black, as the program's screen starts) for the expected frame.
+    function prepare(w, h) {
+      out.fillStyle = '#000';
+      out.fillRect(0, 0, view.width, view.height);
+      const s = scaling(w, h);
+      if (s.direct) return;
+      sizeWork(s);
+      workContext.fillStyle = '#000';
+      workContext.fillRect(0, 0, work.width, work.height);
+    }
+
     function fit() {
-      if (!frame.width) return;
+      const { width: w, height: h } = frame.width ? frame : (expect || { width: 0, height: 0 });
+      if (!w || !h) return;
       const dpr = global.devicePixelRatio || 1;
       const room = stage.getBoundingClientRect();
       const aw = Math.floor(room.width * dpr), ah = Math.floor(room.height * dpr);
       if (aw < 1 || ah < 1) return;
-      size = pictureSize(aw, ah, frame.width, frame.height);
+      size = pictureSize(aw, ah, w, h);
       if (view.width !== size.width || view.height !== size.height) {
         view.width = size.width;
         view.height = size.height;
@@ -90,7 +119,8 @@
         c.style.width = size.width / dpr + 'px';
         c.style.height = size.height / dpr + 'px';
       }
-      render();
+      if (frame.width) render();
+      else prepare(w, h);
     }
 
     if (global.ResizeObserver) new ResizeObserver(fit).observe(stage);
