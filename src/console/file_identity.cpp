@@ -1,6 +1,9 @@
 #include "console/file_identity.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <string_view>
 
 #include <fcntl.h>
@@ -58,6 +61,29 @@ bool reportsEveryChange(int folder) {
     }
 }
 
+// The signals of every watch's reports, counted: a change of the count
+// since a watch last read its queue means its queue may hold a report.
+std::atomic<unsigned> reportSignals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+void countReport(int) { reportSignals.fetch_add(1, std::memory_order_relaxed); }
+
+// Whether SIGIO is ours: taken once, and only when nobody else has it.
+bool ownReportSignal() {
+    static bool ours = [] {
+        struct sigaction old{};
+        if (::sigaction(SIGIO, nullptr, &old) != 0) return false;
+        if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return false;
+        struct sigaction mine{};
+        mine.sa_handler = countReport;
+        sigemptyset(&mine.sa_mask);
+        // Calls the signal cuts short go on as if it had not come.
+        mine.sa_flags = SA_RESTART;
+        return ::sigaction(SIGIO, &mine, nullptr) == 0;
+    }();
+    return ours;
+}
+
 constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                         IN_MOVE_SELF | IN_ONLYDIR;
@@ -84,6 +110,7 @@ bool ChangeWatch::watch(const std::string& name) {
             broken_ = true;
             return false;
         }
+        arm();
     }
     // The name itself must be the file: a change behind a symbolic link
     // would reach neither watch.
@@ -101,8 +128,29 @@ bool ChangeWatch::watch(const std::string& name) {
     return true;
 }
 
+void ChangeWatch::arm() {
+    sigset_t blocked;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGIO) != 0) return;
+    if (!ownReportSignal()) return;
+    const f_owner_ex owner{F_OWNER_TID, ::gettid()};
+    if (::fcntl(fd_, F_SETOWN_EX, &owner) != 0) return;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_ASYNC) != 0) return;
+    armed_ = true;
+    owner_ = std::this_thread::get_id();
+    // A report queued before the signal was set sent none: the first ask
+    // reads the queue.
+    signalled_ = reportSignals.load(std::memory_order_relaxed) - 1;
+}
+
 std::uint64_t ChangeWatch::generation() {
     if (broken_ || fd_ < 0) return ++generation_;
+    if (armed_ && owner_ == std::this_thread::get_id()) {
+        const unsigned now = reportSignals.load(std::memory_order_relaxed);
+        if (now == signalled_) return generation_;
+        // Taken before the queue is read: a report after this signals again.
+        signalled_ = now;
+    }
     drain();
     return broken_ ? ++generation_ : generation_;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,14 @@ std::optional<FileIdentity> fileIdentity(const std::string& name);
 // name. Where it cannot vouch for a file (no inotify, a file system that does
 // not report every change, a symbolic link, a lost report), it says so and
 // the caller asks the file system as before.
+//
+// Asking costs no call of the kernel while nothing is reported: the watch
+// has the kernel signal (SIGIO) the thread that made it whenever a report
+// is queued, in the very call that changes the file, and the signal lands
+// before that thread next runs a line of its own. Only after a signal is the
+// queue read. Where the signal cannot be had (SIGIO taken or ignored by
+// someone else, or blocked in the thread; the browser), or when asked from
+// another thread, every ask reads the queue.
 class ChangeWatch {
 public:
     ChangeWatch() = default;
@@ -56,10 +65,15 @@ public:
 
 private:
     void drain();
+    void arm();
+
 
     int fd_ = -1;
     int folder_ = -1;     // the watch of the folder: names coming and going
     bool broken_ = false; // the folder itself went, or the queue failed
     std::uint64_t generation_ = 0;
+    bool armed_ = false;      // the kernel signals each report to owner_
+    std::thread::id owner_;
+    unsigned signalled_ = 0;  // the count of signals when the queue was last read
     std::vector<std::pair<int, std::string>> files_;  // the watch of each file, by name
 };

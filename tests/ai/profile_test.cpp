@@ -280,6 +280,49 @@ TEST_F(ProfileFiles, AWatchedFileIsLookedUpOnlyAfterAChange) {
     for (int i = 0; i < 2; ++i) EXPECT_THROW(loadAiProfile("live.ai", memory, &watch), FatalError);
 }
 
+// The watch learns of a report without asking the kernel, from a signal
+// to the thread that made it: a change made on another thread (as another
+// program would) must still be seen at the very next load, and a load asked
+// on another thread than the watch's must see a change as well.
+TEST_F(ProfileFiles, AWatchSeesChangesMadeAndAskedOnOtherThreads) {
+    ChangeWatch watch;
+    write("shared.ai", numbers(36, "\r\n"));
+    if (!watch.watch("shared.ai")) GTEST_SKIP() << "no change watch on this file system";
+    auto withFirst = [](const std::string& first) { return first + "\r\n" + numbers(36, "\r\n").substr(5); };
+    RememberedProfile memory;
+    loadAiProfile("shared.ai", memory, &watch);
+    auto elsewhere = [](const std::function<void()>& f) { std::thread(f).join(); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool changedOnAnotherThread;
+        bool askedOnAnotherThread;
+    } steps[] = {
+        {"rewritten", [&] { write("shared.ai", withFirst("3.5")); }, true, false},
+        {"renamed over", [&] { write("next.ai", withFirst("2.5")); fs::rename("next.ai", "shared.ai"); }, true, false},
+        {"touched", [] { fs::permissions("shared.ai", fs::perms::others_read, fs::perm_options::add); }, true, false},
+        {"rewritten, asked elsewhere", [&] { write("shared.ai", withFirst("1.5")); }, false, true},
+        {"rewritten and asked elsewhere", [&] { write("shared.ai", withFirst("0.5")); }, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.changedOnAnotherThread) elsewhere(step.change);
+        else step.change();
+        const long before = memory.lookups;
+        AiProfile p;
+        auto load = [&] { p = loadAiProfile("shared.ai", memory, &watch); };
+        if (step.askedOnAnotherThread) elsewhere(load);
+        else load();
+        EXPECT_EQ(memory.lookups - before, 1);
+        const AiProfile fresh = loadAiProfile("shared.ai");
+        EXPECT_EQ(std::memcmp(&p, &fresh, sizeof p), 0);
+        // and unchanged since: not looked up again
+        const long after = memory.lookups;
+        loadAiProfile("shared.ai", memory, &watch);
+        EXPECT_EQ(memory.lookups, after);
+    }
+}
+
 // A symbolic link, or a name the watch cannot follow, is asked of the file
 // system at every load, as without a watch.
 TEST_F(ProfileFiles, ALinkedProfileIsLookedUpEveryTime) {
