@@ -69,6 +69,9 @@ struct Item {
     std::string field;
     std::optional<Range> enforced;  // the reader refuses values outside
     std::optional<Range> sensible;  // the reader takes them, a warning is due
+    // Inside the sensible range but outside this one the game still plays
+    // safely, though not as the formulas meant: a note is due.
+    std::optional<Range> usual = {};
 };
 
 std::string rangeText(Read r) {
@@ -177,9 +180,11 @@ std::vector<Item> aiLayout() {
     };
     for (int level = 1; level <= 5; ++level)
         v.push_back({Read::Single, std::string("threatWeight[") + std::to_string(level) + "] (" + relation[level] + ")",
-                     {},
-                     level == 1 ? Range{1, 100, "at least 1, or an attack sends more guards than are there"}
-                                : weight});
+                     {}, weight,
+                     level == 1 ? std::optional<Range>(Range{1, 100, "below 1 an attack would send more of the "
+                                                                     "guard than stands in its cell; it is capped at "
+                                                                     "the cell's army"})
+                                : std::nullopt});
     for (const char* f : {"warBudgetShare", "peaceBudgetShare", "developmentChance", "churchShare", "millShare",
                           "shipShare", "universityChance"})
         v.push_back({Read::Single, f, {}, share});
@@ -280,6 +285,9 @@ void lint(Report& rep, const std::vector<Item>& layout, bool warnExtra) {
         if (item.sensible && !(v >= item.sensible->lo && v <= item.sensible->hi))
             rep.warning(line, valueName(layout, value) + ": " + numberText(v) + " is outside the sensible " +
                                   rangeText(*item.sensible));
+        else if (item.usual && !(v >= item.usual->lo && v <= item.usual->hi))
+            rep.say(line, "note", valueName(layout, value) + ": " + numberText(v) + " is outside the usual " +
+                                      rangeText(*item.usual));
     }
     if (warnExtra && !f.atEnd()) {
         const std::string text = f.readNumberText();

@@ -84,6 +84,9 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
                           "duel.scn: note: 33 land cells have no owner: no army can enter them",
                           "nine.scn: note: 3 land cells have no owner: no army can enter them"})
         EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // The standard player, which takes over every fallen human empire, keeps
+    // the guard its attacks draw on within the cell's army.
+    EXPECT_EQ(r.out.find("default.ai:15: note"), std::string::npos) << r.out;
     // Land per empire: the first empire of default.scn, a human, holds 17 cells.
     EXPECT_NE(r.out.find("  1  Aldmark          human             17"), std::string::npos) << r.out;
 }
@@ -156,10 +159,15 @@ TEST(Check, SaysWhatIsWrongAndWhere) {
          "1\r\n0\r\n.5\r\n1\r\n.3\r\n.3\r\n.5\r\n1\r\n.5\r\n.3\r\n.2\r\n.1\r\n.9\r\n.05\r\n.5\r\n.5\r\n.3\r\n.1\r\n0\r\n"
          "1.6\r\n.3\r\n.5\r\n.3\r\n.3\r\n.2\r\n.2\r\n.2\r\n.2\r\n.15\r\n.1\r\n.15\r\n.2\r\n.5\r\n5\r\n2\r\n1.5\r\n7\r\n",
          "", 0,
-         {"odd.ai:15: warning: value 15 (threatWeight[1] (war)): 0.5 is outside the sensible 1 to 100",
+         // Below 1 the deployment sends no more than the cell's army: the game plays on, a note says it.
+         {"odd.ai:15: note: value 15 (threatWeight[1] (war)): 0.5 is outside the usual 1 to 100 (below 1 an attack "
+          "would send more of the guard than stands in its cell; it is capped at the cell's army)",
           "odd.ai:20: warning: value 20 (warBudgetShare): 1.6 is outside the sensible 0 to 1",
           "odd.ai:37: warning: more values follow value 36, from \"7\" on; the game never reads them",
           "odd.ai: good: AI profile of 36 numbers"}},
+        {"a war threat weight below 0", "neg.ai", edited("default.ai", 15, "-1"), "", 0,
+         {"neg.ai:15: warning: value 15 (threatWeight[1] (war)): -1 is outside the sensible 0 to 100",
+          "neg.ai: good: AI profile of 36 numbers"}},
         {"best results of eight slots", "bestturn.txt", edited("bestturn.txt", 0, "", 8), "", 1,
          {"bestturn.txt:8: error: the file holds 8 entries (entry 9 is missing or cut short): a scenario of more "
           "than 8 empires stops at control selection"}},

@@ -150,7 +150,12 @@ TEST(ShippedData, AiProfilesKeepTheBoundsTheDecisionsAssume) {
             EXPECT_LE(v[k], 1.0f) << "position " << k;
         }
         for (int k = 15; k <= 19; ++k) EXPECT_GE(v[k], 0.0f) << "threat weight " << k - 14;
-        EXPECT_GE(v[15], 1.0f);  // the guard against an enemy covers what is sent at it
+        // The standard player's guard against an enemy covers what it sends at
+        // it; the others may weigh an enemy army lower (the deployment then
+        // sends at most the cell's army), never below 0.
+        if (name == "default.ai") {
+            EXPECT_GE(v[15], 1.0f);
+        }
         EXPECT_GT(v[1] + v[2], 0.0f);
         EXPECT_GE(v[34], 0.0f);
     }
