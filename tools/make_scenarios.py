@@ -30,9 +30,14 @@ SCENARIOS = {
                 ("Fenmoor", "default.ai"), ("Galdria", "default.ai"),
                 ("Hollin", "default.ai")],
     "duel": [("Westmar", "human"), ("Eastmar", "aggressive.ai")],
-    # A first game: a small island, the player and two smaller neighbours
-    # played by the easy profile.
-    "first": [("Aldmark", "human"), ("Brevia", "novice.ai"), ("Carrath", "novice.ai")],
+    # A first game: an island the player shares with one neighbour played by
+    # the easy profile, one long open border and no land without owner. Three
+    # empires on a small island ended in a standoff too often: with two fronts
+    # each, everybody kept his armies home; one front is also easier to learn.
+    # The neighbour holds more land (43 cells against 25): with it the
+    # standard profile is a match for a beginner, and only the easy
+    # profile's mistakes make it beatable.
+    "first": [("Aldmark", "human"), ("Brevia", "novice.ai")],
     "nine": [("Aldmark", "human"), ("Brevia", "aggressive.ai"), ("Carrath", "peaceful.ai"),
              ("Dunholt", "default.ai"), ("Estwald", "aggressive.ai"),
              ("Fenmoor", "default.ai"), ("Galdria", "peaceful.ai"),

@@ -69,12 +69,15 @@ TEST(Check, ShippedFilesAreGoodWithASummary) {
     ScratchDirectory dir;
     for (const auto& entry : fs::directory_iterator(VARDAN_DATA_DIR))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    // The summary of a scenario of three empires, recorded on the first game's
+    // former island; the shipped first.scn is checked beside it.
+    fs::copy_file(fs::path(VARDAN_FIXTURES_DIR) / "first-three.scn", fs::path(dir.path()) / "first-three.scn");
     const CheckRun r = check(dir, "*.scn terrain.typ *.ai bestturn.txt *.hlp motto.txt vdn.bmp");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
     for (const char* s : {"default.scn: good: scenario of 8 empires, turn 1, empire 1 to move",
                           "duel.scn: good: scenario of 2 empires", "nine.scn: good: scenario of 9 empires",
-                          "first.scn: good: scenario of 3 empires", "novice.ai: good: AI profile of 36 numbers",
+                          "first-three.scn: good: scenario of 3 empires", "novice.ai: good: AI profile of 36 numbers",
                           "terrain.typ: good: terrain table of 9 types", "default.ai: good: AI profile of 36 numbers",
                           "bestturn.txt: good: best results of 9 empire slots", "how.hlp: good: help text of",
                           "motto.txt: good: motto of", "vdn.bmp: good: title picture of 60118 bytes"})
