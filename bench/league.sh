@@ -6,11 +6,13 @@
 #
 #   bench/league.sh [BUILD_DIR]     default: build/release
 #
-# Plays in data/ (the tool only reads it), on 8 threads; the figures do not
-# depend on the number of threads, only the time does (a few minutes).
+# Plays in data/ (the tool only reads it), on THREADS threads (8), at a
+# lower priority; the figures do not depend on the number of threads, only
+# the time does (some ten minutes).
 # The win rates and game lengths are measured here, not in the test suite.
-# The report's clocks (50000 + g) are not those the profiles were tuned on
-# (30000 + g, see docs/league/tuning-notes.md): a report on the tuning clocks
+# The report's clocks (90000 + g) are not those the profiles were tuned or
+# checked on (30000 + g and 60000 + g, see docs/league/tuning-notes.md), nor
+# those of any earlier report or measure: a report on the tuning clocks
 # would flatter the search. The reference player's games are fewer (40 a
 # profile and scenario): an undecided duel of 1000 rounds played through its
 # keys takes it 10 to 40 seconds.
@@ -21,6 +23,6 @@ cmake --build "$build" --target vardan-league -j 8 >/dev/null
 league="$(cd "$build/tools" && pwd)/vardan-league"
 cd data
 # The report quotes the command it was made by; keep it the one docs/modding.md shows.
-"$league" --tournament --games 200 --rounds 1000 --clock 50000 --reference-games 40 --threads 8 \
+nice -n 5 "$league" --tournament --games 200 --rounds 1000 --clock 90000 --reference-games 40 --threads "${THREADS:-8}" \
     --report ../docs/league >/dev/null
 echo "docs/league/league-report.md, league-land.svg, league-results.tsv rewritten"

@@ -22,8 +22,10 @@ the random steps.
 
 DIR holds the data to play with (a copy of data/); the tuned profile is
 written back into it whenever a candidate is kept, so the search can be
-stopped at any time. Goals (see GOALS): endings, finish, aggressive, peaceful,
-allround.
+stopped at any time. Goals (see GOALS): endings, finish, every, aggressive,
+peaceful, allround. The war threat weight (position 15) may go below 1, to
+0.25, in every profile but default.ai, whose guard against an enemy covers
+what it sends there.
 """
 import argparse
 import os
@@ -36,10 +38,18 @@ import tempfile
 # (low, high, step) of each of the 36 numbers, in file order.
 RANGES = [(0, 3, .2), (0, 3, .2), (0, 1, .1), (0, 3, .25), (0, 5, .25), (0, 1, .1), (0, 1, .1), (0, 5, .25),
           (0, 1, .1), (0, 1, .05), (0, 1, .05), (0, 1, .05), (.5, 1, .05), (0, .25, .01),
-          (1, 5, .25), (0, 3, .1), (0, 3, .1), (0, 3, .1), (0, 1, .1),
+          (0, 5, .25), (0, 3, .1), (0, 3, .1), (0, 3, .1), (0, 1, .1),
           (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05),
           (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05), (0, 1, .05),
           (0, 1, .05), (0, 20, 1), (1, 10, .25), (1, 10, .25)]
+
+
+def war_floor(name, k, low):
+    """The lowest value position k+1 may take in profile `name`: the war threat weight stays at 1 or more in
+    default.ai and at 0.25 or more elsewhere."""
+    if k == 14:
+        return 1 if name == "default.ai" else 0.25
+    return low
 
 
 def read_profile(path):
@@ -209,8 +219,45 @@ def goal_finish(args, folder):
     return score, info
 
 
+def goal_every(args, folder):
+    """Every pairing of the six shipped profiles (novice.ai too) on the four shipped scenarios ends: each pairing
+    or scenario short of 93 % of its games counts by how far, and each game with a store at its limit; the
+    characters apart, as in goal_finish, but the merchant with the most trade partners and the scholar the
+    highest science of all; a candidate that takes the character tests' margins below 0.13 (relations) or
+    0.12 (science) is refused."""
+    scenarios = ["default.scn", "duel.scn", "first.scn", "nine.scn"]
+    profiles = ["aggressive.ai", "default.ai", "merchant.ai", "novice.ai", "peaceful.ai", "scholar.ai"]
+    rows = league(args, folder, scenarios, profiles, args.games)
+    ended = [won / n for n, won, _ in rows["shipped"].values()]
+    limits = sum(rows["limits"].values())
+    for key, (n, wa, wb) in rows["pair"].items():
+        ended.append(rows["ended"][key] / n)
+    score = -sum(max(0, 0.93 - e) for e in ended) - 0.003 * limits
+    c = rows["character"]
+    best_other = lambda column, mine: max(c[p][column] for p in profiles if p != mine)
+    penalty = {
+        "attacks": max(0, 1.05 * best_other(0, "aggressive.ai") - c["aggressive.ai"][0]) / c["aggressive.ai"][0],
+        "allies": max(0, best_other(1, "peaceful.ai") + 0.05 - c["peaceful.ai"][1]),
+        "partners": max(0, best_other(2, "merchant.ai") + 0.02 - c["merchant.ai"][2]),
+        "science": 0.5 * max(0, best_other(4, "scholar.ai") + 0.02 - c["scholar.ai"][4]),
+    }
+    merchant = standard_figures(args, folder, "merchant.ai")
+    scholar = standard_figures(args, folder, "scholar.ai")
+    relation_margin = merchant[0]["relation"] - merchant[1]["relation"]
+    science_margin = scholar[0]["science"] - scholar[1]["science"]
+    penalty["tests"] = 5 * (max(0, 0.15 - relation_margin) + max(0, 0.15 - science_margin))
+    score -= 0.5 * sum(penalty.values())
+    if relation_margin < 0.13 or science_margin < 0.12:
+        score -= 10
+    ended.sort()
+    info = {"at 90 %": sum(1 for e in ended if e >= 0.9), "min": round(ended[0], 2), "limits": limits,
+            "penalties": {k: round(v, 3) for k, v in penalty.items() if v},
+            "relation margin": round(relation_margin, 2), "science margin": round(science_margin, 3)}
+    return score, info
+
+
 GOALS = {"endings": goal_endings, "finish": goal_finish, "aggressive": goal_aggressive, "peaceful": goal_peaceful,
-         "allround": goal_allround}
+         "allround": goal_allround, "every": goal_every}
 
 
 def main():
@@ -247,6 +294,7 @@ def main():
         for position in [int(x) for x in args.sweep.split(",")]:
             k = position - 1
             low, high, size = RANGES[k]
+            low = war_floor(name, k, low)
             for value in sorted({round((low + (high - low) * i / 4) / size) * size for i in range(5)}):
                 candidate = list(best)
                 candidate[k] = round(value, 4)
@@ -269,7 +317,7 @@ def main():
         for k in rng.sample(positions, min(len(positions), rng.choice((1, 1, 2)))):
             low, high, size = RANGES[k]
             moved = candidate[k] + rng.choice((-1, 1)) * size * rng.choice((1, 1, 2))
-            candidate[k] = round(min(high, max(low, moved)), 4)
+            candidate[k] = round(min(high, max(war_floor(name, k, low), moved)), 4)
         if candidate == best:
             continue
         write_profile(path, candidate)
