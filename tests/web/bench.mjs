@@ -78,6 +78,18 @@ async function startProfile(context, page) {
   };
 }
 
+// Ends a trace begun with Tracing.start and gives back all its events.
+async function endTracing(cdp) {
+  const events = [];
+  const collect = (e) => events.push(...e.value);
+  cdp.on('Tracing.dataCollected', collect);
+  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await done;
+  cdp.off('Tracing.dataCollected', collect);
+  return events;
+}
+
 // TRACE=N: Chromium's trace (DevTools protocol) of the first cold and warm
 // games: the renderer's main thread and the engine's compile threads, the N
 // events with the most time of their own on each, by name.
@@ -90,13 +102,7 @@ async function startTrace(context, page) {
       await cdp.send('Tracing.start', { traceConfig: { includedCategories: categories }, transferMode: 'ReportEvents' });
     },
     async end(name) {
-      const events = [];
-      const collect = (e) => events.push(...e.value);
-      cdp.on('Tracing.dataCollected', collect);
-      const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-      await cdp.send('Tracing.end');
-      await done;
-      cdp.off('Tracing.dataCollected', collect);
+      const events = await endTracing(cdp);
       const threads = new Map();
       for (const e of events)
         if (e.ph === 'M' && e.name === 'thread_name') threads.set(`${e.pid}:${e.tid}`, e.args.name);
@@ -155,12 +161,7 @@ async function mainThreadCpu(page, run) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', 'blink.user_timing'] }, transferMode: 'ReportEvents' });
   await run();
-  const events = [];
-  const collect = (e) => events.push(...e.value);
-  cdp.on('Tracing.dataCollected', collect);
-  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  await done;
+  const events = await endTracing(cdp);
   await cdp.detach();
   const main = events.find((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain');
   const mark = (n) => { const e = events.find((x) => x.name === n && x.cat.includes('user_timing')); return e ? e.ts : NaN; };
