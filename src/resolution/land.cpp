@@ -7,17 +7,18 @@ using namespace resolution_detail;
 
 float countRebelSupport(const GameState& s, int r, int c) {
     const int original = s.cell(r, c).originalOwner;
-    float support = 1;
-    const int dr[4] = {-1, 1, 0, 0};
-    const int dc[4] = {0, 0, -1, 1};
-    for (int k = 0; k < 4; ++k) {
-        const int nr = r + dr[k], nc = c + dc[k];
-        if (!onMap(nr, nc)) continue;
+    // Counted whole: a single holds 1 to 5 exactly.
+    int support = 1;
+    auto free = [&](int nr, int nc) {
         const Territory& n = s.cell(nr, nc);
-        if (n.originalOwner == original && n.owner == n.originalOwner) support = support + 1;
-    }
-    if (double(original) == double(s.uprisingEmpire)) support = toSingle(double(support) + double(s.uprisingStrength));
-    return support;
+        return n.originalOwner == original && n.owner == n.originalOwner;
+    };
+    if (r > 1 && free(r - 1, c)) ++support;
+    if (r < kMapSize && free(r + 1, c)) ++support;
+    if (c > 1 && free(r, c - 1)) ++support;
+    if (c < kMapSize && free(r, c + 1)) ++support;
+    if (double(original) == double(s.uprisingEmpire)) return toSingle(double(support) + double(s.uprisingStrength));
+    return float(support);
 }
 
 namespace {
@@ -49,8 +50,21 @@ void resolveCell(Game& g, int r, int c) {
     const int O = cell.originalOwner;
     const bool attacked = o != cur && cell.incomingTroops > 0;
     const float volunteerDraw = g.randomUnit();
-
     const int N = s.empireCount;
+
+    // Occupied land under no attack rises only on a draw below its support's
+    // share, and a support counts at most the cell and its four neighbours
+    // unless the nation is the one rising: a draw at or above that share
+    // leaves the cell as it is, and its supporters need no counting.
+    float risingDraw = 0;
+    if (!attacked && o != O) {
+        risingDraw = g.randomUnit();
+        constexpr float kMostSupport = 5;
+        if (N > 0 && double(O) != double(s.uprisingEmpire) &&
+            double(risingDraw) >= double(kMostSupport) / (double(N) * 5))
+            return;
+    }
+
     const float food = s.terrain[std::size_t(cell.terrain)].food;
     const float bonus = s.terrain[std::size_t(cell.terrain)].defenceBonus;
     Report msg(g.console, s.humanPlayers > 0);
@@ -93,7 +107,7 @@ void resolveCell(Game& g, int r, int c) {
     const double discontent = 1 - moraleo * moraleo;
     // Only occupied land rises, and only then are its supporters counted.
     const float rebelSupport = o != O ? countRebelSupport(s, r, c) : 0.0f;
-    if (o != O && double(g.randomUnit()) < double(rebelSupport) / (double(N) * 5) &&
+    if (o != O && double(attacked ? g.randomUnit() : risingDraw) < double(rebelSupport) / (double(N) * 5) &&
         std::floor(double(volunteers) * discontent) > 0 && attackStrength == 0 && !attacked) {
         attackStrength = toSingle(double(volunteers) * double(s.emp(O).science[military]) * discontent *
                                   (double(g.randomUnit()) / 5 + double(0.9f)) * double(rebelSupport));
