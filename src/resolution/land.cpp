@@ -3,6 +3,8 @@
 #include "resolution/report.h"
 #include "resolution/resolution.h"
 
+#include <limits>
+
 using namespace resolution_detail;
 
 float countRebelSupport(const GameState& s, int r, int c) {
@@ -41,30 +43,16 @@ std::int32_t movedPopulationOf(GameState& s, int owner, float food) {
 }
 
 // A cell where something may happen: attacked, or occupied (so it may rise).
-// Its troops have arrived already.
-void resolveCell(Game& g, int r, int c) {
+// Its troops have arrived already, and its first draws are drawn: the
+// volunteers', and the rising's for occupied land under no attack.
+void resolveCell(Game& g, int r, int c, float volunteerDraw, float risingDraw) {
     GameState& s = g.state;
     Territory& cell = s.cell(r, c);
     const int cur = s.currentEmpire;
     const int o = cell.owner;
     const int O = cell.originalOwner;
     const bool attacked = o != cur && cell.incomingTroops > 0;
-    const float volunteerDraw = g.randomUnit();
     const int N = s.empireCount;
-
-    // Occupied land under no attack rises only on a draw below its support's
-    // share, and a support counts at most the cell and its four neighbours
-    // unless the nation is the one rising: a draw at or above that share
-    // leaves the cell as it is, and its supporters need no counting.
-    float risingDraw = 0;
-    if (!attacked && o != O) {
-        risingDraw = g.randomUnit();
-        constexpr float kMostSupport = 5;
-        if (N > 0 && double(O) != double(s.uprisingEmpire) &&
-            double(risingDraw) >= double(kMostSupport) / (double(N) * 5))
-            return;
-    }
-
     const float food = s.terrain[std::size_t(cell.terrain)].food;
     const float bonus = s.terrain[std::size_t(cell.terrain)].defenceBonus;
     Report msg(g.console, s.humanPlayers > 0);
@@ -198,6 +186,11 @@ void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
     // attack has neither and nothing more happens there, so its draws are
     // passed over together, just before the next draw that counts.
     std::uint64_t quiet = 0;
+    constexpr float kMostSupport = 5;
+    const int N = s.empireCount;
+    const double mostRisingShare =
+        N > 0 ? double(kMostSupport) / (double(N) * 5) : std::numeric_limits<double>::infinity();
+    const double uprising = s.uprisingEmpire;
     for (int r = 1; r <= kMapSize; ++r) {
         Territory* row = &s.cell(r, 0);
         for (int c = 1; c <= kMapSize; ++c) {
@@ -222,7 +215,21 @@ void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
             }
             g.random.discard(quiet);
             quiet = 0;
-            resolveCell(g, r, c);
+            const float volunteerDraw = g.randomUnit();
+            float risingDraw = 0;
+            if (o == cur || cell.incomingTroops <= 0) {
+                // Occupied land under no attack rises only on a draw below
+                // its support's share, and a support counts at most the cell
+                // and its four neighbours unless the nation is the one
+                // rising: a draw at or above that share leaves the cell as it
+                // is, and its supporters need no counting.
+                risingDraw = g.randomUnit();
+                if (double(risingDraw) >= mostRisingShare && double(cell.originalOwner) != uprising) {
+                    if (occupied) occupied->add(r, c);
+                    continue;
+                }
+            }
+            resolveCell(g, r, c, volunteerDraw, risingDraw);
             // (a cell the sweep passes over is its original owner's)
             if (occupied && cell.owner != cell.originalOwner) occupied->add(r, c);
         }
