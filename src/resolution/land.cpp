@@ -3,21 +3,24 @@
 #include "resolution/report.h"
 #include "resolution/resolution.h"
 
+#include <limits>
+
 using namespace resolution_detail;
 
 float countRebelSupport(const GameState& s, int r, int c) {
     const int original = s.cell(r, c).originalOwner;
-    float support = 1;
-    const int dr[4] = {-1, 1, 0, 0};
-    const int dc[4] = {0, 0, -1, 1};
-    for (int k = 0; k < 4; ++k) {
-        const int nr = r + dr[k], nc = c + dc[k];
-        if (!onMap(nr, nc)) continue;
+    // Counted whole: a single holds 1 to 5 exactly.
+    int support = 1;
+    auto free = [&](int nr, int nc) {
         const Territory& n = s.cell(nr, nc);
-        if (n.originalOwner == original && n.owner == n.originalOwner) support = support + 1;
-    }
-    if (double(original) == double(s.uprisingEmpire)) support = toSingle(double(support) + double(s.uprisingStrength));
-    return support;
+        return n.originalOwner == original && n.owner == n.originalOwner;
+    };
+    if (r > 1 && free(r - 1, c)) ++support;
+    if (r < kMapSize && free(r + 1, c)) ++support;
+    if (c > 1 && free(r, c - 1)) ++support;
+    if (c < kMapSize && free(r, c + 1)) ++support;
+    if (double(original) == double(s.uprisingEmpire)) return toSingle(double(support) + double(s.uprisingStrength));
+    return float(support);
 }
 
 namespace {
@@ -40,16 +43,15 @@ std::int32_t movedPopulationOf(GameState& s, int owner, float food) {
 }
 
 // A cell where something may happen: attacked, or occupied (so it may rise).
-// Its troops have arrived already.
-void resolveCell(Game& g, int r, int c) {
+// Its troops have arrived already, and its first draws are drawn: the
+// volunteers', and the rising's for occupied land under no attack.
+void resolveCell(Game& g, int r, int c, float volunteerDraw, float risingDraw) {
     GameState& s = g.state;
     Territory& cell = s.cell(r, c);
     const int cur = s.currentEmpire;
     const int o = cell.owner;
     const int O = cell.originalOwner;
     const bool attacked = o != cur && cell.incomingTroops > 0;
-    const float volunteerDraw = g.randomUnit();
-
     const int N = s.empireCount;
     const float food = s.terrain[std::size_t(cell.terrain)].food;
     const float bonus = s.terrain[std::size_t(cell.terrain)].defenceBonus;
@@ -93,7 +95,7 @@ void resolveCell(Game& g, int r, int c) {
     const double discontent = 1 - moraleo * moraleo;
     // Only occupied land rises, and only then are its supporters counted.
     const float rebelSupport = o != O ? countRebelSupport(s, r, c) : 0.0f;
-    if (o != O && double(g.randomUnit()) < double(rebelSupport) / (double(N) * 5) &&
+    if (o != O && double(attacked ? g.randomUnit() : risingDraw) < double(rebelSupport) / (double(N) * 5) &&
         std::floor(double(volunteers) * discontent) > 0 && attackStrength == 0 && !attacked) {
         attackStrength = toSingle(double(volunteers) * double(s.emp(O).science[military]) * discontent *
                                   (double(g.randomUnit()) / 5 + double(0.9f)) * double(rebelSupport));
@@ -184,6 +186,11 @@ void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
     // attack has neither and nothing more happens there, so its draws are
     // passed over together, just before the next draw that counts.
     std::uint64_t quiet = 0;
+    constexpr float kMostSupport = 5;
+    const int N = s.empireCount;
+    const double mostRisingShare =
+        N > 0 ? double(kMostSupport) / (double(N) * 5) : std::numeric_limits<double>::infinity();
+    const double uprising = s.uprisingEmpire;
     for (int r = 1; r <= kMapSize; ++r) {
         Territory* row = &s.cell(r, 0);
         for (int c = 1; c <= kMapSize; ++c) {
@@ -208,7 +215,21 @@ void resolveLandWarfare(Game& g, OccupiedCells* occupied) {
             }
             g.random.discard(quiet);
             quiet = 0;
-            resolveCell(g, r, c);
+            const float volunteerDraw = g.randomUnit();
+            float risingDraw = 0;
+            if (o == cur || cell.incomingTroops <= 0) {
+                // Occupied land under no attack rises only on a draw below
+                // its support's share, and a support counts at most the cell
+                // and its four neighbours unless the nation is the one
+                // rising: a draw at or above that share leaves the cell as it
+                // is, and its supporters need no counting.
+                risingDraw = g.randomUnit();
+                if (double(risingDraw) >= mostRisingShare && double(cell.originalOwner) != uprising) {
+                    if (occupied) occupied->add(r, c);
+                    continue;
+                }
+            }
+            resolveCell(g, r, c, volunteerDraw, risingDraw);
             // (a cell the sweep passes over is its original owner's)
             if (occupied && cell.owner != cell.originalOwner) occupied->add(r, c);
         }

@@ -191,6 +191,51 @@ TEST(LandWarfare, WhichCellsMayRise) {
     }
 }
 
+// Without an uprising a support is at most 5 (the cell and four free
+// neighbours), so a nation not rising rises on a chance draw below
+// support / (N × 5) and never above 5 / (N × 5): draws on both sides of
+// the support's share, for the full support and a smaller one.
+TEST(LandWarfare, ARisingComesOnlyOnADrawBelowTheSupportsShare) {
+    struct Case {
+        const char* what;
+        int freeNeighbours;
+        double low, high;  // where the chance draw lies
+        bool rises;
+    } cases[] = {
+        {"support 5, just below 5/15", 4, 0.31, 1.0 / 3, true},
+        {"support 5, just above 5/15", 4, 1.0 / 3, 0.36, false},
+        {"support 3, below 3/15", 2, 0.15, 0.2, true},
+        {"support 3, between 3/15 and 5/15", 2, 0.2, 1.0 / 3, false},
+    };
+    for (const Case& c : cases) {
+        // Two cells come before (5, 5) in the sweep: their volunteers' draws,
+        // then the cell's, then its chance.
+        const std::uint32_t seed = restest::seedWhere([&](Random& r) {
+            for (int k = 0; k < 3; ++k) r.randomUnit();
+            const double u = r.randomUnit();
+            return u >= c.low && u < c.high;
+        });
+        Table t(3, seed);
+        Territory& cell = t.land(5, 5, 2, 3);
+        const int around[4][2] = {{4, 5}, {6, 5}, {5, 4}, {5, 6}};
+        for (int k = 0; k < 4; ++k) t.land(around[k][0], around[k][1], k < c.freeNeighbours ? 3 : 1);
+        t.s.uprisingEmpire = 0;
+        t.s.emp(2).population = 20000;
+        t.s.emp(2).foodCapacity = 10;
+        t.s.emp(2).morale = 0.5f;
+        t.s.emp(3).morale = 1;
+        t.keys();
+        t.human(1);
+        resolveLandWarfare(t.game);
+        bool rebellion = false;
+        for (const auto& row : t.report()) rebellion |= row.find("rebellion") != std::string::npos;
+        EXPECT_EQ(rebellion, c.rises) << c.what;
+        // five cells' volunteers, the chance, and a rising's strength and defence
+        EXPECT_EQ(t.draws(), c.rises ? 8u : 6u) << c.what;
+        EXPECT_EQ(cell.owner, c.rises ? 3 : 2) << c.what;  // no garrison holds it
+    }
+}
+
 TEST(LandWarfare, RisingBringsADeadEmpireBack) {
     Rising r(0.5f, 0);
     r.t.human(1);
